@@ -9,10 +9,26 @@
 
 namespace zanto::audio {
 
-PcmSink::PcmSink(int rate, int channels, ProgressListener onProgress)
+namespace {
+
+// Frames the device takes at a time. A sound card wants short periods (about 45 ms) so pause and
+// seek answer at once; the file writer has no listener to keep waiting, and every period costs
+// it a pause of its own, so it gets long ones.
+int DevicePeriod(int rate) {
+    const char* driver = SDL_GetCurrentAudioDriver();
+    if (driver && std::strcmp(driver, "disk") == 0) return 8192;
+    return rate > 24000 ? 2048 : 1024;
+}
+
+}  // namespace
+
+PcmSink::PcmSink(int rate, int channels, int period, ProgressListener onProgress)
     : rate_(rate), channels_(channels), onProgress_(std::move(onProgress)) {
-    // Half a second of sound between the decoder and the device.
-    ring_.resize(static_cast<size_t>(std::max(rate / 2, 4096)) * static_cast<size_t>(channels));
+    // Half a second of sound between the decoder and the device, and at least eight periods, so
+    // the decoder seldom has to wait for the device to take one.
+    size_t frames = static_cast<size_t>(std::max(rate / 2, 8 * period));
+    periodSamples_ = static_cast<size_t>(period) * static_cast<size_t>(channels);
+    ring_.resize(frames * static_cast<size_t>(channels));
 }
 
 std::unique_ptr<PcmSink> PcmSink::Open(int rate, int channels, ProgressListener onProgress,
@@ -25,12 +41,13 @@ std::unique_ptr<PcmSink> PcmSink::Open(int rate, int channels, ProgressListener 
         if (error) *error = SDL_GetError();
         return nullptr;
     }
-    std::unique_ptr<PcmSink> sink(new PcmSink(rate, channels, std::move(onProgress)));
+    const int period = DevicePeriod(rate);
+    std::unique_ptr<PcmSink> sink(new PcmSink(rate, channels, period, std::move(onProgress)));
     SDL_AudioSpec want{};
     want.freq = rate;
     want.format = AUDIO_S16SYS;
     want.channels = static_cast<Uint8>(channels);
-    want.samples = rate > 24000 ? 2048 : 1024;
+    want.samples = static_cast<Uint16>(period);
     want.callback = &PcmSink::Callback;
     want.userdata = sink.get();
     sink->device_ = SDL_OpenAudioDevice(nullptr, 0, &want, nullptr, 0);
@@ -61,37 +78,28 @@ void PcmSink::Callback(void* self, uint8_t* stream, int length) {
 
 void PcmSink::Fill(uint8_t* stream, int length) {
     auto* out = reinterpret_cast<int16_t*>(stream);
-    size_t wanted = static_cast<size_t>(length) / sizeof(int16_t);
+    const size_t wanted = static_cast<size_t>(length) / sizeof(int16_t);
     size_t done = 0;
-    bool reported = true;
+    bool roomForProducer;
     {
+        // A whole period at a time: the producer is woken once per period, not once per chunk.
         std::unique_lock lock(mutex_);
-        while (done < wanted) {
-            if (count_ == 0) {
-                if (paused_ || closing_ || endOfInput_) break;
-                if (!reported && onProgress_) {
-                    // Tell the producer there is room before waiting for it.
-                    reported = true;
-                    lock.unlock();
-                    onProgress_();
-                    lock.lock();
-                    continue;
-                }
-                dataReady_.wait(lock);
-                continue;
-            }
+        const size_t enough = std::min(wanted, ring_.size());
+        dataReady_.wait(lock, [&] { return count_ >= enough || paused_ || closing_ || endOfInput_; });
+        while (done < wanted && count_ > 0) {
             // Every count here is a whole number of frames.
             size_t n = std::min({wanted - done, count_, ring_.size() - head_});
             std::memcpy(out + done, ring_.data() + head_, n * sizeof(int16_t));
             head_ = (head_ + n) % ring_.size();
             count_ -= n;
             done += n;
-            played_ += n / static_cast<size_t>(channels_);
-            reported = false;
         }
+        played_ += done / static_cast<size_t>(channels_);
+        // The producer refills in bursts once half the ring is free.
+        roomForProducer = done > 0 && ring_.size() - count_ >= ring_.size() / 2;
     }
     std::memset(out + done, 0, (wanted - done) * sizeof(int16_t));
-    if (!reported && onProgress_) onProgress_();
+    if (roomForProducer && onProgress_) onProgress_();
 }
 
 size_t PcmSink::Space() {
@@ -101,6 +109,7 @@ size_t PcmSink::Space() {
 
 size_t PcmSink::Write(const int16_t* samples, size_t frames) {
     size_t taken;
+    bool wake;
     {
         std::lock_guard lock(mutex_);
         size_t free = ring_.size() - count_;
@@ -112,9 +121,31 @@ size_t PcmSink::Write(const int16_t* samples, size_t frames) {
         std::memcpy(ring_.data(), samples + first, (n - first) * sizeof(int16_t));
         count_ += n;
         taken = n / static_cast<size_t>(channels_);
+        wake = taken > 0 && count_ >= periodSamples_;
     }
-    if (taken > 0) dataReady_.notify_all();
+    if (wake) dataReady_.notify_all();
     return taken;
+}
+
+int16_t* PcmSink::Reserve(size_t maxFrames, size_t* frames) {
+    std::lock_guard lock(mutex_);
+    const size_t channels = static_cast<size_t>(channels_);
+    size_t tail = (head_ + count_) % ring_.size();
+    // The consumer never touches the free space, so it can be filled without the lock.
+    size_t contiguous = count_ == ring_.size() ? 0 : tail >= head_ ? ring_.size() - tail : head_ - tail;
+    *frames = std::min(contiguous / channels, maxFrames);
+    return ring_.data() + tail;
+}
+
+void PcmSink::Commit(size_t frames) {
+    bool wake;
+    {
+        std::lock_guard lock(mutex_);
+        size_t n = std::min(frames * static_cast<size_t>(channels_), ring_.size() - count_);
+        count_ += n;
+        wake = n > 0 && count_ >= periodSamples_;
+    }
+    if (wake) dataReady_.notify_all();
 }
 
 void PcmSink::Discard() {
