@@ -9,7 +9,7 @@
 #include <string>
 
 #include "common/cd/CDPlayerIni.h"
-#include "plugins/contract/MediaStream.h"
+#include "common/stream/MediaStream.h"
 
 namespace zanto::cd {
 

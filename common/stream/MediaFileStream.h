@@ -4,7 +4,7 @@
 // file operation throws zanto::FileError. Positions and lengths are 32-bit as the contract states:
 // a file of 4 GiB or more reports its length clamped to 0xFFFFFFFF.
 #include "common/stream/FileError.h"
-#include "plugins/contract/MediaStream.h"
+#include "common/stream/MediaStream.h"
 
 class CMediaFileStream : public CMediaStream {
 public:

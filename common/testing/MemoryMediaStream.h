@@ -8,7 +8,7 @@
 #include <stdexcept>
 #include <vector>
 
-#include "plugins/contract/MediaStream.h"
+#include "common/stream/MediaStream.h"
 
 namespace zanto::testkit {
 

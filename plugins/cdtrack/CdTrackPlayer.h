@@ -17,7 +17,7 @@
 #include "common/cd/CDDevice.h"
 #include "common/cd/CDTrackFile.h"
 #include "common/mixer/MixerVolume.h"
-#include "plugins/contract/MediaStream.h"
+#include "common/stream/MediaStream.h"
 
 namespace cdtrack {
 

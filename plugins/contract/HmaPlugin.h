@@ -4,7 +4,7 @@
 // them. Times are milliseconds (32-bit signed, -1 = not known yet); volume is 0..100.
 #include <cstdint>
 
-#include "plugins/contract/MediaStream.h"
+#include "common/stream/MediaStream.h"
 
 typedef void* HMA_HANDLE;  // pointer-sized, opaque, non-null when valid
 

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "common/Settings.h"
-#include "memview/link/FindMxDevice.h"
+#include "memview/link/port/FindMxDevice.h"
 #include "tools/kp50/Command.h"
 
 namespace kp50 {

@@ -2,7 +2,7 @@
 // Reading the memory's directory for a command, with a pointer to the cure for an older format.
 #include <cstdio>
 
-#include "memview/link/MemoryDevice.h"
+#include "memview/link/device/MemoryDevice.h"
 #include "tools/kp50/DeviceOptions.h"
 
 namespace kp50 {

@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-#include "memview/link/MemoryDevice.h"
+#include "memview/link/device/MemoryDevice.h"
 
 namespace kp50 {
 

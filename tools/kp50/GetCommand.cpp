@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "common/Json.h"
-#include "memview/link/TransferBatches.h"
+#include "memview/link/transfer/TransferBatches.h"
 #include "tools/kp50/Command.h"
 #include "tools/kp50/DeviceOptions.h"
 #include "tools/kp50/EntryNumbers.h"

@@ -3,7 +3,7 @@
 #include <string>
 
 #include "common/Json.h"
-#include "memview/link/MemoryDevice.h"
+#include "memview/link/device/MemoryDevice.h"
 #include "tools/kp50/Command.h"
 #include "tools/kp50/DeviceOptions.h"
 

@@ -6,7 +6,7 @@
 #include <iostream>
 #include <string>
 
-#include "memview/link/InitializeChoice.h"
+#include "memview/link/device/InitializeChoice.h"
 #include "tools/kp50/Command.h"
 #include "tools/kp50/DeviceOptions.h"
 

@@ -3,8 +3,8 @@
 #include <string>
 
 #include "common/Json.h"
-#include "memview/link/EntryText.h"
-#include "memview/link/MemoryDevice.h"
+#include "memview/link/directory/EntryText.h"
+#include "memview/link/device/MemoryDevice.h"
 #include "tools/kp50/Command.h"
 #include "tools/kp50/DeviceOptions.h"
 #include "tools/kp50/DirectoryRead.h"

@@ -2,7 +2,7 @@
 #include <string>
 #include <vector>
 
-#include "memview/link/MemoryDevice.h"
+#include "memview/link/device/MemoryDevice.h"
 #include "tools/kp50/Command.h"
 #include "tools/kp50/DeviceOptions.h"
 #include "tools/kp50/DirectoryRead.h"

@@ -5,8 +5,8 @@
 
 #include "common/Json.h"
 #include "common/Settings.h"
-#include "memview/link/FindMxDevice.h"
-#include "memview/link/MemoryDevice.h"
+#include "memview/link/port/FindMxDevice.h"
+#include "memview/link/device/MemoryDevice.h"
 #include "tools/kp50/Command.h"
 
 namespace {

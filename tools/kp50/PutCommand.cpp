@@ -8,9 +8,9 @@
 
 #include "common/Json.h"
 #include "common/Settings.h"
-#include "memview/link/Additions.h"
-#include "memview/link/TransferBatches.h"
-#include "memview/link/WebAddress.h"
+#include "memview/link/transfer/Additions.h"
+#include "memview/link/transfer/TransferBatches.h"
+#include "memview/link/transfer/WebAddress.h"
 #include "tools/kp50/Command.h"
 #include "tools/kp50/DeviceOptions.h"
 #include "tools/kp50/EntryNumbers.h"

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "common/Clock.h"
-#include "memview/link/TransferUi.h"
+#include "memview/link/transfer/TransferUi.h"
 
 namespace kp50 {
 

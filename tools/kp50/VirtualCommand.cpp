@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "memview/link/FlashGeometry.h"
-#include "memview/link/VirtualPlayer.h"
+#include "memview/link/protocol/FlashGeometry.h"
+#include "memview/link/port/VirtualPlayer.h"
 #include "tools/kp50/Command.h"
 
 namespace {

@@ -9,8 +9,8 @@
 
 #include "common/Clock.h"
 #include "common/testing/TempDir.h"
-#include "memview/link/MemoryDevice.h"
-#include "memview/link/VirtualPortDriver.h"
+#include "memview/link/device/MemoryDevice.h"
+#include "memview/link/port/VirtualPortDriver.h"
 
 namespace zanto::testkit {
 

@@ -6,7 +6,7 @@
 #include <functional>
 #include <iterator>
 
-#include "memview/link/ProgressSink.h"
+#include "memview/link/transfer/ProgressSink.h"
 #include "memview/link/tests/DeviceRig.h"
 
 using namespace zanto;

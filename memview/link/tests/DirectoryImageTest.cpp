@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "memview/link/DirectoryImage.h"
-#include "memview/link/FormatCheck.h"
+#include "memview/link/directory/DirectoryImage.h"
+#include "memview/link/directory/FormatCheck.h"
 
 using namespace zanto;
 

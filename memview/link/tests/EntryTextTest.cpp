@@ -3,8 +3,8 @@
 
 #include <cstdlib>
 
-#include "memview/link/EntryText.h"
-#include "memview/link/InitializeChoice.h"
+#include "memview/link/directory/EntryText.h"
+#include "memview/link/device/InitializeChoice.h"
 #include "memview/link/tests/DeviceRig.h"
 
 using namespace zanto;

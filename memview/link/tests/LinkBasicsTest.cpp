@@ -4,9 +4,9 @@
 #include <string>
 #include <vector>
 
-#include "memview/link/DeviceError.h"
-#include "memview/link/FlashGeometry.h"
-#include "memview/link/WordChecksum.h"
+#include "memview/link/device/DeviceError.h"
+#include "memview/link/protocol/FlashGeometry.h"
+#include "memview/link/protocol/WordChecksum.h"
 
 using namespace zanto;
 

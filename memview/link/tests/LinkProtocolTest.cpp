@@ -9,8 +9,8 @@
 #include <thread>
 #include <vector>
 
-#include "memview/link/BlockLock.h"
-#include "memview/link/WordChecksum.h"
+#include "memview/link/protocol/BlockLock.h"
+#include "memview/link/protocol/WordChecksum.h"
 #include "memview/link/testing/VirtualRig.h"
 
 using namespace zanto;

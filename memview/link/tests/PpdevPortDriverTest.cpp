@@ -6,8 +6,8 @@
 #include <fstream>
 
 #include "common/testing/TempDir.h"
-#include "memview/link/FindMxDevice.h"
-#include "memview/link/PpdevPortDriver.h"
+#include "memview/link/port/FindMxDevice.h"
+#include "memview/link/port/PpdevPortDriver.h"
 
 using namespace zanto;
 

@@ -9,7 +9,7 @@
 
 #include "common/testing/TempDir.h"
 #include "tools/kp50/tests/ToolRun.h"
-#include "memview/link/VirtualPortDriver.h"
+#include "memview/link/port/VirtualPortDriver.h"
 
 using namespace zanto;
 using namespace zanto::testkit;

@@ -12,10 +12,10 @@
 #include "common/Clock.h"
 #include "common/testing/MpegFixtures.h"
 #include "common/testing/TempDir.h"
-#include "memview/link/Additions.h"
-#include "memview/link/TransferBatches.h"
-#include "memview/link/VirtualPlayer.h"
-#include "memview/link/VirtualPortDriver.h"
+#include "memview/link/transfer/Additions.h"
+#include "memview/link/transfer/TransferBatches.h"
+#include "memview/link/port/VirtualPlayer.h"
+#include "memview/link/port/VirtualPortDriver.h"
 
 using namespace zanto;
 using namespace zanto::testkit;

@@ -6,8 +6,8 @@
 #include <thread>
 
 #include "common/Clock.h"
-#include "memview/link/HttpClient.h"
-#include "memview/link/WebAddress.h"
+#include "memview/link/transfer/HttpClient.h"
+#include "memview/link/transfer/WebAddress.h"
 #include "memview/link/tests/transfer/LoopbackHttpServer.h"
 
 using namespace zanto;

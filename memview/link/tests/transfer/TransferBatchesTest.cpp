@@ -5,8 +5,8 @@
 #include <filesystem>
 #include <functional>
 
-#include "memview/link/Additions.h"
-#include "memview/link/TransferBatches.h"
+#include "memview/link/transfer/Additions.h"
+#include "memview/link/transfer/TransferBatches.h"
 #include "memview/link/tests/transfer/LoopbackHttpServer.h"
 #include "memview/link/tests/transfer/TransferTestKit.h"
 

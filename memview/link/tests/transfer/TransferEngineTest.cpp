@@ -7,7 +7,7 @@
 #include <string>
 
 #include "common/Paths.h"
-#include "memview/link/TransferEngine.h"
+#include "memview/link/transfer/TransferEngine.h"
 #include "memview/link/tests/transfer/LoopbackHttpServer.h"
 #include "memview/link/tests/transfer/TransferTestKit.h"
 

@@ -4,9 +4,9 @@
 #include <thread>
 #include <vector>
 
-#include "memview/link/ManualResetEvent.h"
-#include "memview/link/Producers.h"
-#include "memview/link/TransferRecord.h"
+#include "memview/link/device/ManualResetEvent.h"
+#include "memview/link/transfer/Producers.h"
+#include "memview/link/transfer/TransferRecord.h"
 
 using namespace zanto;
 

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "common/testing/MpegFixtures.h"
-#include "memview/link/MemoryDevice.h"
-#include "memview/link/ProgressSink.h"
+#include "memview/link/device/MemoryDevice.h"
+#include "memview/link/transfer/ProgressSink.h"
 #include "memview/link/tests/DeviceRig.h"
 
 namespace zanto::testkit {

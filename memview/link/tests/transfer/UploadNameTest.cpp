@@ -2,8 +2,8 @@
 
 #include <set>
 
-#include "memview/link/TransferTexts.h"
-#include "memview/link/UploadName.h"
+#include "memview/link/transfer/TransferTexts.h"
+#include "memview/link/transfer/UploadName.h"
 
 using namespace zanto;
 
