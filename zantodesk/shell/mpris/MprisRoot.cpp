@@ -14,11 +14,11 @@ QString MprisRoot::DesktopEntry() const { return QStringLiteral("zantodesk"); }
 
 QStringList MprisRoot::SupportedUriSchemes() const { return {QStringLiteral("file")}; }
 
-// The types the decoder plug-ins and the playlist reader take, as the desktop entry lists them.
+// The types the desktop entry opens with the player: MP3, WAVE, MIDI, M3U and ".pst" playlists.
 QStringList MprisRoot::SupportedMimeTypes() const {
-    return {QStringLiteral("audio/mpeg"),        QStringLiteral("audio/x-wav"),
-            QStringLiteral("audio/wav"),         QStringLiteral("audio/midi"),
-            QStringLiteral("audio/x-mpegurl"),   QStringLiteral("audio/x-zanto-playlist")};
+    return QStringLiteral("audio/mpeg;audio/x-mp3;audio/mp3;audio/x-wav;audio/wav;audio/vnd.wave;"
+                          "audio/midi;audio/x-midi;audio/x-mpegurl;audio/mpegurl;audio/x-zanto-playlist")
+        .split(u';');
 }
 
 void MprisRoot::Raise() { control_.Raise(); }
