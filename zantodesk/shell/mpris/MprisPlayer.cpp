@@ -2,6 +2,7 @@
 
 #include <QDBusMessage>
 #include <QUrl>
+#include <algorithm>
 #include <cmath>
 
 #include "zantodesk/player/PlayerControl.h"
