@@ -58,7 +58,7 @@ endif()
 
 # Manual pages from each program's --help text, made when the program is built.
 set(zanto_summary_zantodesk "the Zanto desktop player and KP50 companion")
-set(zanto_summary_kp50 "the Zanto KP50 player's memory from a terminal")
+set(zanto_summary_kp50 "work on the Zanto KP50 player's memory from a terminal")
 set(zanto_summary_zantoctl "control a running zantodesk from a terminal")
 set(zanto_summary_zantoplay "play music files through the decoder plug-ins on a terminal")
 set(ZANTO_MAN_PAGES "")

@@ -61,6 +61,14 @@ export HOME=$home XDG_CONFIG_HOME=$home/config XDG_DATA_HOME=$home/data ZANTO_SE
   fail "kp50 virtual create from the package"
 "$root/usr/bin/kp50" --virtual-player "$home/player" info >/dev/null || fail "kp50 info from the package"
 "$root/usr/bin/zantoplay" --help | grep -q '^usage: zantoplay' || fail "zantoplay --help from the package"
+# zantoplay finds the plug-ins beside its real location: a tenth of a second of silence plays.
+{
+  printf 'RIFF\x64\x06\x00\x00WAVEfmt \x10\x00\x00\x00\x01\x00\x01\x00\x40\x1f\x00\x00\x80\x3e\x00\x00'
+  printf '\x02\x00\x10\x00data\x40\x06\x00\x00'
+  head -c 1600 /dev/zero
+} >"$home/tone.wav"
+SDL_AUDIODRIVER=dummy "$root/usr/bin/zantoplay" "$home/tone.wav" </dev/null >"$scratch/play.out" 2>&1 ||
+  { cat "$scratch/play.out" >&2; fail "zantoplay from the package does not play a WAVE file"; }
 if [[ " ${programs[*]} " == *" zantodesk "* ]]; then
   "$root/usr/bin/zantodesk" --version | grep -qF "$(dpkg-deb -f "$deb" Version)" ||
     fail "zantodesk --version from the package"
