@@ -512,9 +512,10 @@ std::map<int, QImage> DrawBitmaps() {
     return out;
 }
 
-std::map<int, QImage> DrawIcons() {
-    std::map<int, QImage> out;
-    out[128] = Icon(32, [](QPainter& p) {
+QImage DrawProgramIcon(int size) {
+    // Drawn on a 32-unit grid and scaled, so every size shows the same player.
+    return Icon(size, [size](QPainter& p) {
+        p.scale(size / 32.0, size / 32.0);
         QPainterPath body;
         body.addRoundedRect(QRectF(3.5, 1.5, 25, 29), 5, 5);
         QLinearGradient g(0, 0, 0, 32);
@@ -529,6 +530,11 @@ std::map<int, QImage> DrawIcons() {
         p.setBrush(QColor(0x60, 0xe0, 0x50));
         p.drawEllipse(QPointF(16, 22), 4.5, 4.5);
     });
+}
+
+std::map<int, QImage> DrawIcons() {
+    std::map<int, QImage> out;
+    out[128] = DrawProgramIcon(32);
     // Player-memory rows: a song, a data file, an unfinished transfer, a waiting file, a web file.
     out[140] = Icon(16, [](QPainter& p) { Note(p, QColor(0x18, 0x70, 0x28)); });
     out[142] = Icon(16, [](QPainter& p) {

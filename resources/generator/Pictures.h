@@ -10,6 +10,8 @@ namespace zanto::skingen {
 std::map<int, QImage> DrawBitmaps();
 // Icon resources by number (16 × 16, and 32 × 32 for the program icon).
 std::map<int, QImage> DrawIcons();
+// The program icon (resource 128) drawn at size × size, for the desktop's icon theme.
+QImage DrawProgramIcon(int size);
 // The size of one frame of a key or strip picture; empty for whole pictures.
 QSize FrameSizeOf(int resource);
 

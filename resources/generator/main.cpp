@@ -1,5 +1,6 @@
 // Draws the program's pictures and icons into PNG files and writes the resource list that embeds
-// them: skingen OUTPUT_FOLDER
+// them: skingen OUTPUT_FOLDER. skingen --hicolor FOLDER draws the program icon for the desktop's
+// icon theme instead (FOLDER/SIZExSIZE/apps/zantodesk.png).
 #include <QFile>
 #include <QGuiApplication>
 #include <QDir>
@@ -29,9 +30,24 @@ static QImage WithColourTable(const QImage& image) {
     return argb.convertToFormat(QImage::Format_Indexed8, table, Qt::ThresholdDither | Qt::AvoidDither);
 }
 
+static int WriteThemeIcons(const QDir& theme) {
+    for (int size : {16, 22, 24, 32, 48, 64, 128, 256}) {
+        const QString dir = QStringLiteral("%1x%1/apps").arg(size);
+        if (!theme.mkpath(dir) ||
+            !zanto::skingen::DrawProgramIcon(size).save(theme.filePath(dir + "/zantodesk.png"), "PNG")) {
+            std::fprintf(stderr, "skingen: cannot write %s\n", qPrintable(theme.filePath(dir)));
+            return 1;
+        }
+    }
+    return 0;
+}
+
 int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
+    if (argc == 3 && qstrcmp(argv[1], "--hicolor") == 0) {
+        return WriteThemeIcons(QDir(QString::fromLocal8Bit(argv[2])));
+    }
     if (argc != 2) {
         std::fprintf(stderr, "usage: skingen OUTPUT_FOLDER\n");
         return 2;

@@ -19,9 +19,14 @@ namespace {
 volatile std::sig_atomic_t interrupted = 0;
 void OnSignal(int) { interrupted = 1; }
 
-int Usage() {
-    std::cerr << "usage: zantoplay [--plugins DIR] FILE...\n" << zantoplay::KeyHelp();
-    return 2;
+// --help answers on stdout with success; a wrong call gets the same text on stderr.
+int Usage(std::ostream& to, int status) {
+    to << "usage: zantoplay [--plugins DIR] FILE...\n\n"
+          "Plays media files through the decoder plug-ins on a terminal.\n\n"
+          "  --plugins DIR  the decoder plug-ins' folder (default: Plug-in beside the program)\n\n"
+          "exit status: 0 when every file played, 1 otherwise, 2 usage\n"
+       << zantoplay::KeyHelp();
+    return status;
 }
 
 }  // namespace
@@ -33,11 +38,11 @@ int main(int argc, char** argv) {
         if (std::strcmp(argv[i], "--plugins") == 0 && i + 1 < argc)
             folder = argv[++i];
         else if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0)
-            return Usage();
+            return Usage(std::cout, 0);
         else
             files.push_back(argv[i]);
     }
-    if (files.empty()) return Usage();
+    if (files.empty()) return Usage(std::cerr, 2);
 
     zanto::PluginHost host(folder);
     host.Initialise(nullptr);

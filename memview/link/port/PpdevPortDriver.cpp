@@ -1,7 +1,6 @@
 #include "memview/link/port/PpdevPortDriver.h"
 
 #include <fcntl.h>
-#include <grp.h>
 #include <linux/parport.h>
 #include <linux/ppdev.h>
 #include <sys/ioctl.h>
@@ -56,8 +55,8 @@ void CloseClaimed(int fd) {
 
 }  // namespace
 
-PpdevPortDriver::PpdevPortDriver(std::string procRoot, std::string devRoot)
-    : procRoot_(std::move(procRoot)), devRoot_(std::move(devRoot)) {}
+PpdevPortDriver::PpdevPortDriver(std::string procRoot, std::string devRoot, const PortUser& user)
+    : procRoot_(std::move(procRoot)), devRoot_(std::move(devRoot)), user_(user) {}
 
 PpdevPortDriver::~PpdevPortDriver() {
     Idle();
@@ -66,6 +65,10 @@ PpdevPortDriver::~PpdevPortDriver() {
 
 std::string PpdevPortDriver::DevicePath(int index) const {
     return devRoot_ + "/parport" + std::to_string(index);
+}
+
+bool PpdevPortDriver::PrinterDriverHolds(int index) const {
+    return Exists(procRoot_ + "/parport" + std::to_string(index) + "/devices/lp");
 }
 
 bool PpdevPortDriver::Describe(int index, Port& port) const {
@@ -87,7 +90,7 @@ bool PpdevPortDriver::BeginList() {
     for (int i = 0; i < 4; ++i) {
         Port port;
         // A port without its device file, or one this user may not open, is simply absent.
-        if (Describe(i, port) && ::access(DevicePath(i).c_str(), R_OK | W_OK) == 0)
+        if (Describe(i, port) && user_.MayReadWrite(DevicePath(i)))
             listed_[i] = port;
     }
     return true;
@@ -210,30 +213,28 @@ std::array<PortDiagnosis, 4> PpdevPortDriver::Diagnose() {
             d.problem = "the machine has no such port";
             continue;
         }
-        if (!Exists(dev)) {
-            d.problem = "the ppdev module is not loaded (" + dev +
-                        " is missing): load it with 'sudo modprobe ppdev'";
+        // Every setup step still missing, in the order they are taken.
+        std::string steps;
+        auto missing = [&steps](const std::string& step) { steps += (steps.empty() ? "" : "; ") + step; };
+        const bool deviceFile = Exists(dev);
+        if (!deviceFile)
+            missing("the ppdev module is not loaded (" + dev + " is missing): load it with 'sudo modprobe ppdev'");
+        if (PrinterDriverHolds(i))
+            missing("the printer driver lp holds the port: unload it with 'sudo rmmod lp'");
+        if (deviceFile) {
+            if (std::string step = MissingAccessStep(dev, user_); !step.empty()) missing(step);
+        }
+        d.present = deviceFile && user_.MayReadWrite(dev);
+        if (!steps.empty()) {
+            d.problem = steps;
             continue;
         }
-        if (::access(dev.c_str(), R_OK | W_OK) != 0) {
-            struct stat st;
-            std::string group = "lp";
-            if (::stat(dev.c_str(), &st) == 0)
-                if (const struct group* g = ::getgrgid(st.st_gid)) group = g->gr_name;
-            d.problem = "no permission on " + dev + ": join the group '" + group +
-                        "' ('sudo usermod -aG " + group + " $USER'), then log in again";
-            continue;
-        }
-        d.present = true;
         if (i == claimedIndex_) continue;
         int fd = OpenClaimed(dev, true);
         if (fd < 0) {
-            // An exclusive claim is refused while any other driver is registered on the port,
-            // the printer driver lp included.
-            d.problem = errno == EBUSY || errno == ENXIO
-                            ? "the port is held by another program or driver (the printer driver: "
-                              "'sudo rmmod lp')"
-                            : "the port cannot be claimed";
+            // An exclusive claim is refused while any other driver or program holds the port.
+            d.problem = errno == EBUSY || errno == ENXIO ? "the port is held by another program"
+                                                          : "the port cannot be claimed";
             continue;
         }
         CloseClaimed(fd);

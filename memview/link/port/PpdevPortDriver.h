@@ -8,14 +8,16 @@
 #include <string>
 
 #include "memview/link/port/PortDriver.h"
+#include "memview/link/port/PortUser.h"
 
 namespace zanto {
 
 class PpdevPortDriver final : public PortDriver {
 public:
-    // The roots are replaceable so that tests can describe a machine.
+    // The roots and the user are replaceable so that tests can describe a machine and its user.
     explicit PpdevPortDriver(std::string procRoot = "/proc/sys/dev/parport",
-                             std::string devRoot = "/dev");
+                             std::string devRoot = "/dev",
+                             const PortUser& user = PortUser::Process());
     ~PpdevPortDriver() override;
 
     uint8_t ReadRegister(uint16_t address) override;
@@ -38,11 +40,14 @@ private:
     // Reads /proc for port N; false when the kernel does not list it.
     bool Describe(int index, Port& port) const;
     std::string DevicePath(int index) const;
+    // The kernel's printer driver has registered on port N (it keeps others from claiming it).
+    bool PrinterDriverHolds(int index) const;
     // The open descriptor serving an I/O address and the register offset within the port.
     int DescriptorFor(uint16_t address, uint16_t& offset);
 
     std::string procRoot_;
     std::string devRoot_;
+    const PortUser& user_;
     std::map<int, Port> listed_;   // ports of the last listing, by index
     int listCursor_ = 0;
     int claimedIndex_ = -1;        // the port held for a link

@@ -4,6 +4,9 @@
 
 #include <filesystem>
 #include <fstream>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
 
 #include "common/testing/TempDir.h"
 #include "memview/link/port/FindMxDevice.h"
@@ -76,4 +79,68 @@ TEST(PpdevPortDriver, WithoutParallelPortSupportEveryPortIsAbsent) {
     }
     // Registers of an absent port read as a floating bus.
     EXPECT_EQ(driver.ReadRegister(0x379), 0xFF);
+}
+
+namespace {
+
+// A user the test describes, instead of the one running it (often root, who may open anything).
+struct DescribedUser : PortUser {
+    bool mayOpen = false;
+    bool carries = false;
+    bool listed = false;
+    bool MayReadWrite(const std::string&) const override { return mayOpen; }
+    bool CarriesGroup(gid_t) const override { return carries; }
+    bool ListedInGroup(gid_t) const override { return listed; }
+};
+
+}  // namespace
+
+TEST(PpdevPortDriver, TellsExactlyWhichSetupStepIsMissing) {
+    struct Row {
+        const char* what;
+        bool deviceFile;
+        mode_t mode;
+        bool printerDriver;
+        DescribedUser user;
+        std::vector<const char*> says;     // in this order
+        std::vector<const char*> saysNot;
+        bool present;
+    };
+    auto user = [](bool mayOpen, bool carries, bool listed) {
+        DescribedUser u;
+        u.mayOpen = mayOpen;
+        u.carries = carries;
+        u.listed = listed;
+        return u;
+    };
+    const Row rows[] = {
+        {"device only for its owner", true, 0600, false, user(false, false, false), {"udev rule", "udevadm trigger"}, {"join"}, false},
+        {"user outside the group", true, 0660, false, user(false, false, false), {"join the group", "usermod -aG"}, {"udev"}, false},
+        {"joined after logging in", true, 0660, false, user(false, false, true), {"log out and in again"}, {"join the group", "udev"}, false},
+        {"printer driver on the port", true, 0660, true, user(true, true, true), {"rmmod lp"}, {"permission", "modprobe"}, true},
+        {"no ppdev, printer driver", false, 0660, true, user(false, false, false), {"modprobe ppdev", "rmmod lp"}, {"permission"}, false},
+        {"printer driver, no permission", true, 0660, true, user(false, false, false), {"rmmod lp", "join the group"}, {"udev"}, false},
+    };
+    for (const Row& r : rows) {
+        Machine m;
+        m.AddPort(0, "888\n", "PCSPP\n", r.deviceFile);
+        const std::string dev = m.dev() + "/parport0";
+        if (r.deviceFile) {
+            // Owned by a group that is not root's, as udev makes it.
+            if (::geteuid() == 0) ASSERT_EQ(::chown(dev.c_str(), -1, 4242), 0);
+            ASSERT_EQ(::chmod(dev.c_str(), r.mode), 0);
+        }
+        if (r.printerDriver) std::filesystem::create_directories(m.proc() + "/parport0/devices/lp");
+        PpdevPortDriver driver(m.proc(), m.dev(), r.user);
+        const PortDiagnosis d = driver.Diagnose()[0];
+        EXPECT_EQ(d.present, r.present) << r.what;
+        size_t from = 0;
+        for (const char* text : r.says) {
+            const size_t at = d.problem.find(text, from);
+            EXPECT_NE(at, std::string::npos) << r.what << ": " << text << " in " << d.problem;
+            if (at != std::string::npos) from = at;
+        }
+        for (const char* text : r.saysNot)
+            EXPECT_EQ(d.problem.find(text), std::string::npos) << r.what << ": " << d.problem;
+    }
 }
