@@ -131,9 +131,7 @@ public:
     ManualResetEvent& DoneEvent() { return doneEvent_; }
     ManualResetEvent& ReadyEvent() { return readyEvent_; }
 
-    // ==== Device operations: declared and implemented by the directory/operations side ====
-    // (Refresh, Commit, AddFile, ... live in their own .cpp files.)
-    // BEGIN DEVICE OPERATIONS
+    // ==== Device operations (Refresh, Commit, AddFile, ... live in their own .cpp files) ====
     // -- Directory (inside an open link with the chips identified) --
     // Reads block 0 and, when it names one, the relocated directory block into image.
     bool ReadDirectory(DirectoryImage& image);
@@ -194,7 +192,6 @@ public:
     // Cleared while another program drives the window: no questions, automatic answers.
     bool ShowErrors() const { return showErrors_; }
     void SetShowErrors(bool show) { showErrors_ = show; }
-    // END DEVICE OPERATIONS
 
 private:
     // Every block transfer starts so, under the block lock: a block number inside the memory,
@@ -245,8 +242,7 @@ private:
     ManualResetEvent doneEvent_;
     ManualResetEvent readyEvent_;
 
-    // ==== Device operations' state (directory/operations side) ====
-    // BEGIN DEVICE OPERATIONS STATE
+    // ==== Device operations' state ====
     template <typename Body>
     bool Framed(Body body);
 
@@ -256,7 +252,6 @@ private:
     std::atomic<int> progress_{0};
     uint16_t versionRead_ = 0;
     bool showErrors_ = true;
-    // END DEVICE OPERATIONS STATE
 };
 
 }  // namespace zanto

@@ -7,6 +7,7 @@
 #include "memview/link/device/MemoryDevice.h"
 
 #include <functional>
+#include "memview/link/protocol/LittleEndian.h"
 #include "memview/link/protocol/WordChecksum.h"
 
 namespace zanto {
@@ -106,8 +107,7 @@ bool MemoryDevice::VerifyBlock(const uint8_t* data, const BlockAddress& start,
     std::array<uint8_t, kPageSpareSize> expected = linkSpare;
     const uint8_t* lastPage = data + (kPagesPerBlock - 1) * kPageDataSize;
     const uint16_t checksum = WordChecksum(lastPage, kPageDataSize);
-    expected[12] = static_cast<uint8_t>(checksum & 0xFF);
-    expected[13] = static_cast<uint8_t>(checksum >> 8);
+    WriteLe16(expected.data() + 12, checksum);
 
     uint8_t page[kPageDataSize];
     uint8_t spare[kPageSpareSize];

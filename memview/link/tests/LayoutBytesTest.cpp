@@ -9,13 +9,9 @@ using namespace zanto::testkit;
 
 namespace {
 
-uint16_t Le16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
-uint32_t Le32(const uint8_t* p) {
-    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
-}
 uint16_t Sum(const uint8_t* p, size_t bytes) {
     uint32_t s = 0;
-    for (size_t i = 0; i < bytes; i += 2) s += Le16(p + i);
+    for (size_t i = 0; i < bytes; i += 2) s += ReadLe16(p + i);
     return static_cast<uint16_t>(s);
 }
 
@@ -77,16 +73,16 @@ TEST(LayoutBytesTest, WrittenMemoryMatchesTheLayoutByteForByte) {
     const std::vector<uint8_t> dir = rig.BlockData(0);
     const uint8_t* h = dir.data();
     EXPECT_EQ(Sum(h, 512), 0) << "header words must add up to 0";
-    EXPECT_EQ(static_cast<uint16_t>(Sum(h + 512, 32768 - 512) + Le16(h + 0x10)), 0);
+    EXPECT_EQ(static_cast<uint16_t>(Sum(h + 512, 32768 - 512) + ReadLe16(h + 0x10)), 0);
     EXPECT_EQ(h[0], 2);
     EXPECT_EQ(h[1], 0);
-    EXPECT_EQ(Le16(h + 2), 512);                // total
-    EXPECT_EQ(Le16(h + 4), 1 + 3 + 2);          // used: directory and five file blocks
-    EXPECT_EQ(Le16(h + 8), 253);                // bad
-    EXPECT_EQ(Le16(h + 6), 512 - 6 - 253);      // free
-    EXPECT_EQ(Le32(h + 0x0A), uint32_t(rig.clock.CalendarSeconds()));  // time of the write
-    EXPECT_EQ(Le16(h + 0x12), 0xFFFF);          // not relocated
-    EXPECT_EQ(Le16(h + 0x14), 0x0100);          // version
+    EXPECT_EQ(ReadLe16(h + 2), 512);                // total
+    EXPECT_EQ(ReadLe16(h + 4), 1 + 3 + 2);          // used: directory and five file blocks
+    EXPECT_EQ(ReadLe16(h + 8), 253);                // bad
+    EXPECT_EQ(ReadLe16(h + 6), 512 - 6 - 253);      // free
+    EXPECT_EQ(ReadLe32(h + 0x0A), uint32_t(rig.clock.CalendarSeconds()));  // time of the write
+    EXPECT_EQ(ReadLe16(h + 0x12), 0xFFFF);          // not relocated
+    EXPECT_EQ(ReadLe16(h + 0x14), 0x0100);          // version
     for (size_t i = 0x16; i < 0x200; ++i) ASSERT_EQ(h[i], 0) << i;
 
     struct Expect {
@@ -98,12 +94,12 @@ TEST(LayoutBytesTest, WrittenMemoryMatchesTheLayoutByteForByte) {
                               {257, 2, 40000 - 32768, 40000, "second.mp3"}};
     for (int i = 0; i < 2; ++i) {
         const uint8_t* r = h + 0x200 + 128 * i;
-        EXPECT_EQ(Le16(r + 0), records[i].firstBlock);
-        EXPECT_EQ(Le16(r + 2), records[i].blocks);
-        EXPECT_EQ(Le16(r + 4), records[i].lastBytes);
-        EXPECT_EQ(Le32(r + 6), records[i].size);
+        EXPECT_EQ(ReadLe16(r + 0), records[i].firstBlock);
+        EXPECT_EQ(ReadLe16(r + 2), records[i].blocks);
+        EXPECT_EQ(ReadLe16(r + 4), records[i].lastBytes);
+        EXPECT_EQ(ReadLe32(r + 6), records[i].size);
         EXPECT_EQ(r[10], 0);                      // stored
-        EXPECT_EQ(Le32(r + 19), 0xFFFB9044u);     // frame header word
+        EXPECT_EQ(ReadLe32(r + 19), 0xFFFB9044u);     // frame header word
         for (int z = 23; z < 28; ++z) EXPECT_EQ(r[z], 0);
         EXPECT_STREQ(reinterpret_cast<const char*>(r + 28), records[i].name);
     }
@@ -122,7 +118,7 @@ TEST(LayoutBytesTest, WrittenMemoryMatchesTheLayoutByteForByte) {
         uint16_t link = 0;
         for (auto [from, to] : chain)
             if (from == b) link = to;
-        ASSERT_EQ(Le16(links + 2 * b), link) << "link " << b;
+        ASSERT_EQ(ReadLe16(links + 2 * b), link) << "link " << b;
     }
 
     // Every page of every file block, with its spare, and the directory's own link page.
