@@ -272,6 +272,7 @@ void VirtualPlayer::Program() {
     }
     // Programming can only clear bits.
     for (uint32_t i = column; i < kPageRawSize; ++i) target[i] &= programBuffer_[i];
+    if (changeLog_) changeLog_->push_back(reads_ + writes_);
 }
 
 void VirtualPlayer::Erase() {
@@ -292,6 +293,7 @@ void VirtualPlayer::Erase() {
     for (uint32_t p = first; p < first + kind->pagesPerUnit; ++p)
         std::memset(chip->Page(position, p), 0xFF, kPageRawSize);
     flashStatus_ = kStatusOk;
+    if (changeLog_) changeLog_->push_back(reads_ + writes_);
 }
 
 bool VirtualPlayer::MarkFactoryBad(MemoryType memory, uint16_t block) {

@@ -84,6 +84,19 @@ bool MemoryDevice::ReadBlock(uint16_t block, uint8_t* buffer, bool check) {
     return true;
 }
 
+bool MemoryDevice::ReadBlockPage(uint16_t block, size_t page, uint8_t* data, bool check) {
+    std::lock_guard lock(BlockLock());
+    BlockAddress start;
+    if (!StartBlockTransfer(block, DeviceError::FlashRead, start)) return false;
+    if (page >= kPagesPerBlock) {
+        lastError_ = DeviceError::FlashRead;
+        return false;
+    }
+    if (!ReadPage(ChipSelectOf(start), AtPage(start, page), data, nullptr, check)) return false;
+    lastError_ = DeviceError::None;
+    return true;
+}
+
 bool MemoryDevice::ProgramBlock(const uint8_t* data, const BlockAddress& start,
                                 std::array<uint8_t, kPageSpareSize> linkSpare) {
     const uint8_t chip = ChipSelectOf(start);

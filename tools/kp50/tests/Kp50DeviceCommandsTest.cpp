@@ -78,7 +78,7 @@ TEST_F(Kp50DeviceCommandsTest, InitAsksAndPicksTheInitializationByFormat) {
     EXPECT_EQ(info.status, 0);
     EXPECT_EQ(info.out,
               "{\"memory\":\"internal\",\"chips\":[230,0,0,0],\"total_blocks\":256,"
-              "\"used_blocks\":1,\"free_blocks\":255,\"bad_blocks\":0,\"files\":0,"
+              "\"used_blocks\":2,\"free_blocks\":254,\"bad_blocks\":0,\"files\":0,"
               "\"format_state\":0,\"format\":\"formatted\",\"format_version\":256}\n");
 }
 
@@ -112,7 +112,8 @@ TEST_F(Kp50DeviceCommandsTest, ListRenameMoveAndRemove) {
 
     EXPECT_EQ(Kp50("rm 1 51").status, 0);
     EXPECT_EQ(JsonNames(), (std::vector<std::string>{"c.mp3"}));
-    EXPECT_NE(Kp50("info --json").out.find("\"used_blocks\":2,\"free_blocks\":254"),
+    // Used: the directory, its copy and c.mp3's block.
+    EXPECT_NE(Kp50("info --json").out.find("\"used_blocks\":3,\"free_blocks\":253"),
               std::string::npos);
 }
 
@@ -171,6 +172,23 @@ TEST_F(Kp50DeviceCommandsTest, AnOlderFormatIsNamedAndConvertedByInit) {
     EXPECT_EQ(init.status, 0) << init.err;
     EXPECT_EQ(init.out, "older format converted\n");
     EXPECT_EQ(Kp50("ls").status, 0);
+}
+
+TEST_F(Kp50DeviceCommandsTest, AWriteCutShortIsRestoredFromTheCopyAndSaidOnce) {
+    ASSERT_EQ(Kp50("init --yes").status, 0);
+    Store({{"a.mp3", 40000}});
+    // Block 0 erased, as a power cut right after its erase leaves it.
+    {
+        auto player = std::make_shared<VirtualPlayer>(player_.Path(), clock_);
+        for (size_t page = 0; page < 64; ++page)
+            std::memset(player->BlockPage(MemoryType::Internal, 0, page), 0xFF, kPageRawSize);
+    }
+    ToolRun first = Kp50("ls --json");
+    EXPECT_EQ(first.status, 0) << first.err;
+    EXPECT_NE(first.err.find("kp50 ls: the directory was restored from its copy"), std::string::npos)
+        << first.err;
+    EXPECT_EQ(JsonNames(), (std::vector<std::string>{"a.mp3"}));
+    EXPECT_EQ(Kp50("ls").err, "");
 }
 
 }  // namespace
