@@ -572,4 +572,23 @@ TEST(DeviceOperationsTest, AddFileMakesWaitingEntries) {
     EXPECT_EQ(d.PlayCount(), 3);
 }
 
+TEST(DeviceOperationsTest, AddFileToAFullPlayListSaysTooManyFilesWhateverTheSize) {
+    DeviceRig rig;
+    MemoryDevice& d = *rig.device;
+    ASSERT_TRUE(d.InitializeQuick());
+    for (int i = 0; i < 50; ++i) ASSERT_EQ(d.AddEntry("f" + std::to_string(i), 0, 0, EntryState::Stored), i);
+    const std::string large = rig.dir() / "large.bin";
+    {
+        std::ofstream out(large, std::ios::binary);
+        out.seekp(64 * 1024 * 1024);  // more than the whole memory
+        out.put('x');
+    }
+    EXPECT_EQ(d.AddFile(large), -1);
+    EXPECT_EQ(d.LastError(), DeviceError::TooManyFiles);
+    // A missing file is still reported as such first.
+    d.ClearError();
+    EXPECT_EQ(d.AddFile(rig.dir() / "missing"), -1);
+    EXPECT_EQ(d.LastError(), DeviceError::CannotOpenFile);
+}
+
 }  // namespace
