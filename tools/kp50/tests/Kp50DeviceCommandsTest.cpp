@@ -174,6 +174,47 @@ TEST_F(Kp50DeviceCommandsTest, AnOlderFormatIsNamedAndConvertedByInit) {
     EXPECT_EQ(Kp50("ls").status, 0);
 }
 
+TEST_F(Kp50DeviceCommandsTest, ANewCardInitializesAndAnErasedOneTakesTheScan) {
+    TempDir fresh;
+    ASSERT_EQ(RunKp50(work_.Path(), "virtual create '" + fresh.Path() + "/p' --internal E6 --card E6")
+                  .status,
+              0);
+    auto onFresh = [&](const std::string& args, const std::string& input = "") {
+        return RunKp50(work_.Path(), "--virtual-player '" + fresh.Path() + "/p' " + args, input,
+                       "ZANTO_VIRTUAL_CLOCK=1");
+    };
+    // A card as sold: formatted for other equipment, so initializing asks the card question.
+    ToolRun no = onFresh("--card init", "y\nn\n");
+    EXPECT_EQ(no.status, 3) << no.err;
+    EXPECT_NE(no.err.find("can only be used with Zanto"), std::string::npos) << no.err;
+    ToolRun init = onFresh("--card init --yes");
+    EXPECT_EQ(init.status, 0) << init.err;
+    EXPECT_EQ(init.out, "initialize with bad-block scan\n");
+    ToolRun ls = onFresh("--card ls --json");
+    EXPECT_EQ(ls.status, 0) << ls.err;
+
+    // The whole card erased, block 0 then holding `first` in every byte.
+    auto eraseCard = [&](uint8_t first) {
+        auto player = std::make_shared<VirtualPlayer>(fresh.Path() + "/p", clock_);
+        for (uint16_t block = 0; block < 256; ++block)
+            for (size_t page = 0; page < 64; ++page)
+                std::memset(player->BlockPage(MemoryType::Card, block, page),
+                            block == 0 && page < 63 ? first : 0xFF, kPageRawSize);
+    };
+    // A card erased to the last byte is initialized with the scan, not refused.
+    eraseCard(0xFF);
+    EXPECT_NE(onFresh("--card info").out.find("format state:   1"), std::string::npos);
+    ToolRun erased = onFresh("--card init --yes");
+    EXPECT_EQ(erased.status, 0) << erased.err;
+    EXPECT_EQ(erased.out, "initialize with bad-block scan\n");
+
+    // Contents recognised as nothing: refused with a status of the tool's own rule.
+    eraseCard(0x5A);
+    ToolRun unknown = onFresh("--card init --yes");
+    EXPECT_EQ(unknown.status, 10 + int(DeviceError::DirectoryChecksum)) << unknown.err;
+    EXPECT_NE(unknown.err.find("not recognised"), std::string::npos) << unknown.err;
+}
+
 TEST_F(Kp50DeviceCommandsTest, AWriteCutShortIsRestoredFromTheCopyAndSaidOnce) {
     ASSERT_EQ(Kp50("init --yes").status, 0);
     Store({{"a.mp3", 40000}});
