@@ -9,10 +9,6 @@ namespace zanto {
 
 namespace {
 
-// Every directory block (block 0, a relocated directory, the pointer in block 0 and the spare
-// copy) names block 0 as both neighbours on its link page, as the player writes its directory.
-constexpr uint16_t kDirectoryNeighbour = 0;
-
 // The lowest block free in both images and holding neither directory, so a relocated directory
 // never lands on a block the loaded image has reserved for a waiting file.
 uint16_t FirstFreeInBoth(const DirectoryImage& image, const DirectoryImage* mirror) {
@@ -171,7 +167,8 @@ bool MemoryDevice::WriteDirectory(DirectoryImage& image, DirectoryImage* mirror)
             const DirectoryImage written = image;
             image.SetRelocation(r);
             image.ComputeChecksums();
-            const bool pointerWritten = WriteBlockRetry(0, image.Bytes(), kDirectoryNeighbour, kDirectoryNeighbour);
+            const bool pointerWritten =
+                WriteBlockRetry(0, image.Bytes(), kDirectoryNeighbour, kDirectoryNeighbour);
             lastError_ = DeviceError::None;
             // The image keeps the checksums of the copy that holds the directory.
             image.CopyChecksumsFrom(written);

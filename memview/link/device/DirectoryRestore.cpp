@@ -49,7 +49,8 @@ bool MemoryDevice::RestoreFromCopy(DirectoryImage& image) {
         candidate->ComputeChecksums();
     }
     const VerifyMode savedMode = SetVerifyMode(VerifyMode::Full);
-    const bool written = WriteBlockRetry(0, candidate->Bytes(), 0, 0);
+    const bool written =
+        WriteBlockRetry(0, candidate->Bytes(), kDirectoryNeighbour, kDirectoryNeighbour);
     SetVerifyMode(savedMode);
     // A block 0 gone bad is moved away by the next write; the copy still holds the directory.
     if (!written && lastError_ != DeviceError::BadBlock) return false;

@@ -141,7 +141,7 @@ public:
     // -- Directory (inside an open link with the chips identified) --
     // Reads block 0 and, when it names one, the relocated directory block into image. When
     // neither holds a sound directory (a write cut short by a power cut), the newest sound copy
-    // found in the other blocks is taken and block 0 restored from it (see DirectoryRestored).
+    // found in the other blocks is taken and block 0 restored from it (see TakeDirectoryRestored).
     bool ReadDirectory(DirectoryImage& image);
     // Writes image to block 0, or relocates it when block 0 is unusable. Before block 0 is
     // erased the same image goes to a spare block it marks used, so a cut at any point leaves a

@@ -9,6 +9,10 @@
 
 namespace zanto {
 
+// Every directory block (block 0, a relocated directory, the pointer in block 0 and the copy)
+// names block 0 as both neighbours on its link page, as the player writes its directory.
+inline constexpr uint16_t kDirectoryNeighbour = 0;
+
 // The block for the copy of image: the block the image already keeps for it (the highest used
 // block on no file's chain, other than the directory's own), else the highest block free in image
 // and in mirror (when given). High blocks stay clear of the files, which are laid from the bottom,

@@ -51,9 +51,7 @@ bool WriteCardInformation(const std::string& path, std::string* error) {
     if (!page) return true;  // no chip at the first position: nothing to format
     // The structure's opening tuples, then its end mark (0xFF); the rest of the page stays erased.
     std::memcpy(page, kCardSignature, sizeof kCardSignature);
-    const std::array<uint8_t, kPageSpareSize> spare = {0xFF, 0xFF, 0xFF, 0xFF, 0x00, 0xFF, 0x00, 0x00,
-                                                       0xFF, 0xFF, 0xFF, 0x00, 0x00, 0x00, 0xFF, 0xFF};
-    std::memcpy(page + kPageDataSize, spare.data(), spare.size());
+    std::memcpy(page + kPageDataSize, kNormalSpare.data(), kNormalSpare.size());
     WriteLe16(page + kPageDataSize + 12, WordChecksum(page, kPageDataSize));
     return true;
 }

@@ -14,10 +14,6 @@ namespace zanto {
 
 namespace {
 
-// The spare of pages 0..62; bytes 12-13 receive the page checksum.
-constexpr std::array<uint8_t, kPageSpareSize> kNormalSpare = {
-    0xFF, 0xFF, 0xFF, 0xFF, 0x00, 0xFF, 0x00, 0x00, 0xFF, 0xFF, 0xFF, 0x00, 0x00, 0x00, 0xFF, 0xFF};
-
 BlockAddress AtPage(const BlockAddress& start, size_t page) {
     BlockAddress a = start;
     a.SetPageAddress(static_cast<uint16_t>(start.PageAddress() + page));

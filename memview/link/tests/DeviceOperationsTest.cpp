@@ -584,7 +584,8 @@ TEST(DeviceOperationsTest, AddFileToAFullPlayListSaysTooManyFilesWhateverTheSize
     DeviceRig rig;
     MemoryDevice& d = *rig.device;
     ASSERT_TRUE(d.InitializeQuick());
-    for (int i = 0; i < 50; ++i) ASSERT_EQ(d.AddEntry("f" + std::to_string(i), 0, 0, EntryState::Stored), i);
+    for (int i = 0; i < 50; ++i)
+        ASSERT_EQ(d.AddEntry("f" + std::to_string(i), 0, 0, EntryState::Stored), i);
     const std::string large = rig.dir() / "large.bin";
     {
         std::ofstream out(large, std::ios::binary);

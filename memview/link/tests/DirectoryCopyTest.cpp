@@ -2,6 +2,8 @@
 // restores block 0 from the newest sound copy when block 0 no longer holds a directory.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "memview/link/directory/DirectoryCopy.h"
 #include "memview/link/tests/DeviceRig.h"
 
@@ -13,6 +15,10 @@ namespace {
 void EraseBlock(DeviceRig& rig, uint16_t block) {
     for (size_t page = 0; page < kPagesPerBlock; ++page)
         std::memset(rig.player().BlockPage(rig.type(), block, page), 0xFF, kPageRawSize);
+}
+
+std::vector<uint8_t> BytesOf(const DirectoryImage& im) {
+    return std::vector<uint8_t>(im.Bytes(), im.Bytes() + kDirectoryBytes);
 }
 
 // A memory of 256 blocks with two files and its directory committed.
@@ -82,16 +88,34 @@ TEST(DirectoryCopyTest, TheNewestSoundCopyWinsAndLookalikesAreIgnored) {
         std::function<void(DirectoryImage&)> change;
     };
     const Decoy decoys[] = {
-        {100, [](DirectoryImage& im) { im.SetTime(im.Time() - 5); im.MarkUsed(100); }},
-        {101, [](DirectoryImage& im) { im.SetTime(im.Time() + 5); im.MarkFree(101); }},
-        {102, [](DirectoryImage& im) { im.SetTime(im.Time() + 5); im.MarkUsed(102); im.SetLink(1, 102); }},
-        {103, [](DirectoryImage& im) { im.SetTime(im.Time() + 5); im.MarkUsed(103); im.SetTotal(512); }},
+        {100,
+         [](DirectoryImage& im) {
+             im.SetTime(im.Time() - 5);
+             im.MarkUsed(100);
+         }},
+        {101,
+         [](DirectoryImage& im) {
+             im.SetTime(im.Time() + 5);
+             im.MarkFree(101);
+         }},
+        {102,
+         [](DirectoryImage& im) {
+             im.SetTime(im.Time() + 5);
+             im.MarkUsed(102);
+             im.SetLink(1, 102);
+         }},
+        {103,
+         [](DirectoryImage& im) {
+             im.SetTime(im.Time() + 5);
+             im.MarkUsed(103);
+             im.SetTotal(512);
+         }},
     };
     for (const Decoy& decoy : decoys) {
         DirectoryImage im = current;
         decoy.change(im);
         im.ComputeChecksums();
-        ASSERT_TRUE(rig.WriteRaw(decoy.block, std::vector<uint8_t>(im.Bytes(), im.Bytes() + kDirectoryBytes)));
+        ASSERT_TRUE(rig.WriteRaw(decoy.block, BytesOf(im)));
     }
     {
         DirectoryImage broken = current;
@@ -99,7 +123,7 @@ TEST(DirectoryCopyTest, TheNewestSoundCopyWinsAndLookalikesAreIgnored) {
         broken.MarkUsed(104);
         broken.ComputeChecksums();
         broken.Bytes()[0x3000] ^= 1;
-        ASSERT_TRUE(rig.WriteRaw(104, std::vector<uint8_t>(broken.Bytes(), broken.Bytes() + kDirectoryBytes)));
+        ASSERT_TRUE(rig.WriteRaw(104, BytesOf(broken)));
     }
     EraseBlock(rig, 0);
     auto fresh = rig.NewDevice();
