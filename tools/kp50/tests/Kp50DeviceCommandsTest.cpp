@@ -230,6 +230,19 @@ TEST_F(Kp50DeviceCommandsTest, AWriteCutShortIsRestoredFromTheCopyAndSaidOnce) {
         << first.err;
     EXPECT_EQ(JsonNames(), (std::vector<std::string>{"a.mp3"}));
     EXPECT_EQ(Kp50("ls").err, "");
+
+    // The same through info, which reads the directory by checking the format.
+    {
+        auto player = std::make_shared<VirtualPlayer>(player_.Path(), clock_);
+        for (size_t page = 0; page < 64; ++page)
+            std::memset(player->BlockPage(MemoryType::Internal, 0, page), 0xFF, kPageRawSize);
+    }
+    ToolRun info = Kp50("info");
+    EXPECT_EQ(info.status, 0) << info.err;
+    EXPECT_NE(info.err.find("kp50 info: the directory was restored from its copy"),
+              std::string::npos)
+        << info.err;
+    EXPECT_NE(info.out.find("format state:   0"), std::string::npos) << info.out;
 }
 
 }  // namespace
