@@ -7,6 +7,7 @@
 #include "common/Json.h"
 #include "memview/link/transfer/Additions.h"
 #include "memview/link/transfer/TransferBatches.h"
+#include "tools/kp50/DirectoryRead.h"
 #include "tools/kp50/Command.h"
 #include "tools/kp50/DeviceOptions.h"
 #include "tools/kp50/EntryNumbers.h"
@@ -58,11 +59,11 @@ int Run(const std::vector<std::string>& args) {
     auto source = kp50::OpenDevice("cp", &status);
     if (!source) return status;
     source->SetMemoryType(from);
-    if (!source->Refresh()) return kp50::ReportError("cp", source->LastError());
+    if (const int failed = kp50::ReadDirectoryFor("cp", *source)) return failed;
     auto target = kp50::OpenDevice("cp", &status);
     if (!target) return status;
     target->SetMemoryType(to);
-    if (!target->Refresh()) return kp50::ReportError("cp", target->LastError());
+    if (const int failed = kp50::ReadDirectoryFor("cp", *target)) return failed;
 
     TransferEngine engine(*target);
     kp50::TerminalTransferUi ui("cp", yes);

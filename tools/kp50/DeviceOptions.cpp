@@ -8,6 +8,7 @@
 
 #include "common/Settings.h"
 #include "memview/link/port/FindMxDevice.h"
+#include "memview/link/port/VirtualPortDriver.h"
 #include "tools/kp50/Command.h"
 
 namespace kp50 {
@@ -49,7 +50,10 @@ void PrepareDevice(MemoryDevice& device) {
         port = static_cast<PortValue>(settings::ReadPort());
         if (port == kNoPortChosen) {
             port = FindMxDevice(nullptr, device.Driver());
-            if (port != kNoPortChosen) settings::WritePort(static_cast<int32_t>(port));
+            // The virtual player's port says nothing about where a real player will be found.
+            const bool virtualPlayer = dynamic_cast<VirtualPortDriver*>(&device.Driver()) != nullptr;
+            if (port != kNoPortChosen && !virtualPlayer)
+                settings::WritePort(static_cast<int32_t>(port));
         }
     }
     device.ClearError();

@@ -9,7 +9,11 @@ namespace kp50 {
 
 // 0 when the directory was read; otherwise the error is reported and its exit status returned.
 inline int ReadDirectoryFor(const char* command, zanto::MemoryDevice& device) {
-    if (device.Refresh()) return 0;
+    if (device.Refresh()) {
+        if (device.TakeDirectoryRestored())
+            std::fprintf(stderr, "kp50 %s: %s\n", command, zanto::kDirectoryRestoredText);
+        return 0;
+    }
     const zanto::DeviceError error = device.LastError();
     const int status = ReportError(command, error);
     if (error == zanto::DeviceError::UnsupportedVersion &&

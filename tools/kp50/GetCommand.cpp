@@ -7,6 +7,7 @@
 
 #include "common/Json.h"
 #include "memview/link/transfer/TransferBatches.h"
+#include "tools/kp50/DirectoryRead.h"
 #include "tools/kp50/Command.h"
 #include "tools/kp50/DeviceOptions.h"
 #include "tools/kp50/EntryNumbers.h"
@@ -51,7 +52,7 @@ int Run(const std::vector<std::string>& args) {
     int status = 0;
     auto device = kp50::OpenDevice("get", &status);
     if (!device) return status;
-    if (!device->Refresh()) return kp50::ReportError("get", device->LastError());
+    if (const int failed = kp50::ReadDirectoryFor("get", *device)) return failed;
     uint64_t batchBytes = 0;
     for (int index : indexes) {
         auto e = device->Entry(index);

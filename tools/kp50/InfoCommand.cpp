@@ -37,6 +37,7 @@ int Run(const std::vector<std::string>& args) {
     if (!device) return status;
     FormatState state = FormatState::Unknown;
     device->CheckFormat(&state);
+    if (device->TakeDirectoryRestored()) kp50::Fail("info", kDirectoryRestoredText);
     if (device->LastError() != DeviceError::None) return kp50::ReportError("info", device->LastError());
 
     const ChipTable& chips = device->Chips();

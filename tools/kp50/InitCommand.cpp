@@ -66,6 +66,7 @@ int Run(const std::vector<std::string>& args) {
     if (!device) return status;
     TerminalQuestions questions(yes);
     const InitializeKind kind = ChooseInitialization(*device, &questions);
+    if (device->TakeDirectoryRestored()) kp50::Fail("init", kDirectoryRestoredText);
     if (kind == InitializeKind::Declined) {
         kp50::Fail("init", "cancelled; nothing was changed");
         return 3;
@@ -74,7 +75,7 @@ int Run(const std::vector<std::string>& args) {
         if (device->LastError() != DeviceError::None)
             return kp50::ReportError("init", device->LastError());
         kp50::Fail("init", "the memory's contents are not recognised; nothing was changed");
-        return 1;
+        return kp50::ExitStatusFor(DeviceError::DirectoryChecksum);
     }
     bool ok = false;
     {

@@ -11,6 +11,7 @@
 #include "memview/link/transfer/Additions.h"
 #include "memview/link/transfer/TransferBatches.h"
 #include "memview/link/transfer/WebAddress.h"
+#include "tools/kp50/DirectoryRead.h"
 #include "tools/kp50/Command.h"
 #include "tools/kp50/DeviceOptions.h"
 #include "tools/kp50/EntryNumbers.h"
@@ -63,7 +64,7 @@ int Run(const std::vector<std::string>& args) {
     int status = 0;
     auto device = kp50::OpenDevice("put", &status);
     if (!device) return status;
-    if (!device->Refresh()) return kp50::ReportError("put", device->LastError());
+    if (const int failed = kp50::ReadDirectoryFor("put", *device)) return failed;
 
     TransferEngine engine(*device);
     kp50::TerminalTransferUi ui("put", yes);

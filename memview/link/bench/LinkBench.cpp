@@ -73,3 +73,34 @@ void BM_ReadBlockChecked(benchmark::State& state) {
 BENCHMARK(BM_ReadBlockChecked)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
+
+namespace {
+
+// One directory commit on an initialized internal memory: the register traffic and time it costs.
+void BM_CommitDirectory(benchmark::State& state) {
+    testkit::VirtualRig rig({0x75, 0x73});
+    if (!rig.Device().InitializeQuick() || !rig.Open()) {
+        state.SkipWithError("virtual player does not answer");
+        return;
+    }
+    MemoryDevice& d = rig.Device();
+    uint64_t commits = 0;
+    rig.Player().ResetCounters();
+    for (auto _ : state) {
+        d.Image().SetTime(static_cast<uint32_t>(commits));
+        if (!d.CommitImage()) {
+            state.SkipWithError(DeviceErrorName(d.LastError()));
+            break;
+        }
+        ++commits;
+    }
+    if (commits > 0) {
+        state.counters["reg_ops_per_commit"] =
+            static_cast<double>(rig.Player().RegisterReads() + rig.Player().RegisterWrites()) /
+            static_cast<double>(commits);
+    }
+    rig.Close();
+}
+BENCHMARK(BM_CommitDirectory)->Unit(benchmark::kMillisecond);
+
+}  // namespace

@@ -1,7 +1,9 @@
 // Reading, writing and relocating the directory block, inside a link opened by the caller.
+#include <algorithm>
 #include <cstring>
 
 #include "memview/link/device/MemoryDevice.h"
+#include "memview/link/directory/DirectoryCopy.h"
 
 namespace zanto {
 
@@ -37,6 +39,44 @@ void DropWaitingEntries(DirectoryImage& image) {
 }  // namespace
 
 bool MemoryDevice::ReadDirectory(DirectoryImage& image) {
+    if (ReadStoredDirectory(image)) {
+        lastDirectoryTime_ = std::max(lastDirectoryTime_, image.Time());
+        return true;
+    }
+    // Only a directory that is not there any more is looked for elsewhere; a link failure or an
+    // older version is no lost directory.
+    if (lastError_ != DeviceError::PageChecksum && lastError_ != DeviceError::DirectoryChecksum)
+        return false;
+    return RestoreFromCopy(image);
+}
+
+uint32_t MemoryDevice::NextDirectoryTime() {
+    const uint32_t now = static_cast<uint32_t>(clock_.CalendarSeconds());
+    lastDirectoryTime_ = lastDirectoryTime_ != 0 && now <= lastDirectoryTime_
+                             ? lastDirectoryTime_ + 1
+                             : now;
+    return lastDirectoryTime_;
+}
+
+bool MemoryDevice::WriteSpareCopy(DirectoryImage& image, DirectoryImage* mirror) {
+    for (int badBlocks = 0; badBlocks < 10; ++badBlocks) {
+        const uint16_t spare = SpareBlockFor(image, mirror);
+        // A full memory has no room for the copy: block 0 is then written on its own.
+        if (spare == kNoBlock) return true;
+        image.MarkUsed(spare);
+        if (mirror) mirror->MarkUsed(spare);
+        image.ComputeChecksums();
+        if (WriteBlockRetry(spare, image.Bytes(), kDirectoryNeighbour, kDirectoryNeighbour))
+            return true;
+        if (lastError_ != DeviceError::BadBlock) return false;
+        image.MarkBad(spare);
+        if (mirror) mirror->MarkBad(spare);
+        lastError_ = DeviceError::None;
+    }
+    return true;
+}
+
+bool MemoryDevice::ReadStoredDirectory(DirectoryImage& image) {
     image.SetDirectoryBlock(0);
     if (!ReadBlockRetry(0, image.Bytes(), true)) return false;
     const uint16_t relocated = image.Relocation();
@@ -87,7 +127,7 @@ bool MemoryDevice::WriteDirectory(DirectoryImage& image, DirectoryImage* mirror)
         if (mirror) mirror->MarkFree(superseded);
     };
 
-    image.SetTime(static_cast<uint32_t>(clock_.CalendarSeconds()));
+    image.SetTime(NextDirectoryTime());
     const uint16_t named = image.Relocation();
     if (named != kNoBlock && named != 0 && named != superseded && named < TotalBlocks())
         image.MarkFree(named);
@@ -95,8 +135,13 @@ bool MemoryDevice::WriteDirectory(DirectoryImage& image, DirectoryImage* mirror)
 
     if (image.Usage(0) == kBlockUsed) {
         if (superseded != 0) image.MarkFree(superseded);
+        // The copy first: from here until block 0 is verified, the copy is the directory.
+        if (!WriteSpareCopy(image, mirror)) {
+            keepSuperseded();
+            return done(false);
+        }
         image.ComputeChecksums();
-        if (WriteBlockRetry(0, image.Bytes(), kNoNeighbour, kNoNeighbour)) {
+        if (WriteBlockRetry(0, image.Bytes(), kDirectoryNeighbour, kDirectoryNeighbour)) {
             placedAt(0);
             releaseSuperseded(0);
             return done(true);
@@ -118,11 +163,12 @@ bool MemoryDevice::WriteDirectory(DirectoryImage& image, DirectoryImage* mirror)
         if (superseded != 0 && superseded != r) image.MarkFree(superseded);
         image.SetRelocation(kNoBlock);
         image.ComputeChecksums();
-        if (WriteBlockRetry(r, image.Bytes(), kNoNeighbour, kNoNeighbour)) {
+        if (WriteBlockRetry(r, image.Bytes(), kDirectoryNeighbour, kDirectoryNeighbour)) {
             const DirectoryImage written = image;
             image.SetRelocation(r);
             image.ComputeChecksums();
-            const bool pointerWritten = WriteBlockRetry(0, image.Bytes(), kNoNeighbour, kNoNeighbour);
+            const bool pointerWritten =
+                WriteBlockRetry(0, image.Bytes(), kDirectoryNeighbour, kDirectoryNeighbour);
             lastError_ = DeviceError::None;
             // The image keeps the checksums of the copy that holds the directory.
             image.CopyChecksumsFrom(written);

@@ -36,6 +36,11 @@ int MemoryDevice::AddFile(const std::string& pathOrAddress) {
             lastError_ = DeviceError::CannotOpenFile;
             return -1;
         }
+        // A full play list is the reason given first, whatever the file's size.
+        if (image_->PlayCount() >= kPlayListSlots) {
+            lastError_ = DeviceError::TooManyFiles;
+            return -1;
+        }
         // The record holds 32 bits; a file that large never fits the memory anyway.
         if (size > uint64_t(image_->FreeCount()) * kBlockBytes) {
             lastError_ = DeviceError::NoSpace;

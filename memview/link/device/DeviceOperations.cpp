@@ -133,7 +133,9 @@ bool MemoryDevice::CheckFormat(FormatState* state) {
         } else {
             uint8_t* bytes = image_->Bytes();
             image_->Fill(0xFF);
-            ReadBlockRetry(0, bytes, false);
+            const bool blockZeroRead = ReadBlockRetry(0, bytes, false);
+            // A card erased to the last byte holds nothing to lose: it takes the scan.
+            const bool erased = blockZeroRead && IsErasedBlock(bytes);
             found = ClassifyUncheckedHeader(*image_, TotalBlocks());
             if (found != FormatState::Unknown) {
                 versionRead_ = image_->Version();
@@ -144,6 +146,7 @@ bool MemoryDevice::CheckFormat(FormatState* state) {
                 ReadBlockRetry(1, bytes, false);
                 if (HasCardSignature(bytes)) found = FormatState::OtherEquipment;
             }
+            if (found == FormatState::Unknown && erased) found = FormatState::NeedsScan;
         }
         // The state says what was found; a read error on the way is no failure of the check.
         if (found != FormatState::Unknown) lastError_ = DeviceError::None;

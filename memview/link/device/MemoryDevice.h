@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 #include <typeinfo>
+#include <utility>
 
 #include "common/Clock.h"
 #include "memview/link/device/DeviceError.h"
@@ -36,6 +37,9 @@ inline constexpr uint16_t kEcpControlRegister = 0x402;  // ECP extended control 
 inline constexpr uint8_t kDataStrobe = 0x04;
 inline constexpr uint8_t kCommandStrobe = 0x08;
 inline constexpr uint8_t kStatusReady = 0x08;
+
+// What a caller shows once after a read restored the directory from its copy.
+inline constexpr const char* kDirectoryRestoredText = "the directory was restored from its copy";
 
 class MemoryDevice {
 public:
@@ -113,6 +117,8 @@ public:
     // previous and next: the file's neighbouring blocks, kNoNeighbour for none.
     bool WriteBlock(uint16_t block, const uint8_t* data, uint16_t previous, uint16_t next);
     bool ReadBlockRetry(uint16_t block, uint8_t* buffer, bool check);
+    // One page (0..63, in walking order) of a block, with the block read's framing.
+    bool ReadBlockPage(uint16_t block, size_t page, uint8_t* data, bool check);
     bool WriteBlockRetry(uint16_t block, const uint8_t* data, uint16_t previous, uint16_t next);
     // Erases and programs every page with value (data and spare); always succeeds.
     bool FillBlock(const BlockAddress& address, uint8_t value);
@@ -131,16 +137,21 @@ public:
     ManualResetEvent& DoneEvent() { return doneEvent_; }
     ManualResetEvent& ReadyEvent() { return readyEvent_; }
 
-    // ==== Device operations: declared and implemented by the directory/operations side ====
-    // (Refresh, Commit, AddFile, ... live in their own .cpp files.)
-    // BEGIN DEVICE OPERATIONS
+    // ==== Device operations (Refresh, Commit, AddFile, ... live in their own .cpp files) ====
     // -- Directory (inside an open link with the chips identified) --
-    // Reads block 0 and, when it names one, the relocated directory block into image.
+    // Reads block 0 and, when it names one, the relocated directory block into image. When
+    // neither holds a sound directory (a write cut short by a power cut), the newest sound copy
+    // found in the other blocks is taken and block 0 restored from it (see TakeDirectoryRestored).
     bool ReadDirectory(DirectoryImage& image);
-    // Writes image to block 0, or relocates it when block 0 is unusable. Every block-map change
-    // the write makes (the directory's new block, blocks found bad, the superseded directory
-    // block) is applied to mirror too, so the loaded image never hands those blocks out.
+    // Writes image to block 0, or relocates it when block 0 is unusable. Before block 0 is
+    // erased the same image goes to a spare block it marks used, so a cut at any point leaves a
+    // sound directory on the memory. Every block-map change the write makes (the copy's block,
+    // the directory's new block, blocks found bad, the superseded directory block) is applied to
+    // mirror too, so the loaded image never hands those blocks out.
     bool WriteDirectory(DirectoryImage& image, DirectoryImage* mirror = nullptr);
+    // True once after a read that had to restore the directory from its copy; the caller says so
+    // (kDirectoryRestoredText) and the flag clears.
+    bool TakeDirectoryRestored() { return std::exchange(directoryRestored_, false); }
     // An empty directory for the identified chips, keeping the image's bad marks.
     void MakeEmptyDirectory(DirectoryImage& image);
     // Reads the memory's directory and tells whether its checksums are those last written.
@@ -194,7 +205,6 @@ public:
     // Cleared while another program drives the window: no questions, automatic answers.
     bool ShowErrors() const { return showErrors_; }
     void SetShowErrors(bool show) { showErrors_ = show; }
-    // END DEVICE OPERATIONS
 
 private:
     // Every block transfer starts so, under the block lock: a block number inside the memory,
@@ -208,6 +218,15 @@ private:
     bool VerifyBlock(const uint8_t* data, const BlockAddress& start,
                      const std::array<uint8_t, kPageSpareSize>& linkSpare);
     bool IdentifyPass();
+    // The directory as block 0 (and its relocation word) hold it, without looking for a copy.
+    bool ReadStoredDirectory(DirectoryImage& image);
+    // Finds the newest sound copy of the directory and restores block 0 from it.
+    bool RestoreFromCopy(DirectoryImage& image);
+    // Writes the directory's copy to its spare block (marked used in image and mirror).
+    bool WriteSpareCopy(DirectoryImage& image, DirectoryImage* mirror);
+    // The time a new directory carries: now, but always past the last one read or written, so
+    // the newest copy is told apart from older ones even within one second.
+    uint32_t NextDirectoryTime();
     // The register operations as the byte level uses them: straight to the driver when no
     // subclass routes them elsewhere, which saves a virtual call on each of the ~200 000
     // register accesses of a block.
@@ -245,8 +264,7 @@ private:
     ManualResetEvent doneEvent_;
     ManualResetEvent readyEvent_;
 
-    // ==== Device operations' state (directory/operations side) ====
-    // BEGIN DEVICE OPERATIONS STATE
+    // ==== Device operations' state ====
     template <typename Body>
     bool Framed(Body body);
 
@@ -255,8 +273,9 @@ private:
     std::unique_ptr<uint8_t[]> staging_ = std::make_unique<uint8_t[]>(kBlockSize);
     std::atomic<int> progress_{0};
     uint16_t versionRead_ = 0;
+    uint32_t lastDirectoryTime_ = 0;  // of the newest directory read or written
+    bool directoryRestored_ = false;
     bool showErrors_ = true;
-    // END DEVICE OPERATIONS STATE
 };
 
 }  // namespace zanto

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "memview/link/protocol/LittleEndian.h"
 #include "memview/link/protocol/WordChecksum.h"
 
 namespace zanto {
@@ -11,18 +12,6 @@ namespace {
 
 constexpr size_t kHeaderChecksumAt = 0x0E;
 constexpr size_t kBodyChecksumAt = 0x10;
-
-uint16_t ReadLe16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
-uint32_t ReadLe32(const uint8_t* p) {
-    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
-}
-void WriteLe16(uint8_t* p, uint16_t v) {
-    p[0] = static_cast<uint8_t>(v);
-    p[1] = static_cast<uint8_t>(v >> 8);
-}
-void WriteLe32(uint8_t* p, uint32_t v) {
-    for (int i = 0; i < 4; ++i) p[i] = static_cast<uint8_t>(v >> (8 * i));
-}
 
 }  // namespace
 

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "memview/link/device/DeviceError.h"
+#include "memview/link/protocol/LittleEndian.h"
 
 namespace zanto {
 
@@ -180,20 +181,10 @@ public:
     bool MoveEntry(int from, int to);
 
 private:
-    uint16_t Word(size_t at) const {
-        return static_cast<uint16_t>(bytes_[at] | (bytes_[at + 1] << 8));
-    }
-    uint32_t Dword(size_t at) const {
-        return uint32_t(bytes_[at]) | uint32_t(bytes_[at + 1]) << 8 |
-               uint32_t(bytes_[at + 2]) << 16 | uint32_t(bytes_[at + 3]) << 24;
-    }
-    void SetWord(size_t at, uint16_t v) {
-        bytes_[at] = static_cast<uint8_t>(v);
-        bytes_[at + 1] = static_cast<uint8_t>(v >> 8);
-    }
-    void SetDword(size_t at, uint32_t v) {
-        for (int i = 0; i < 4; ++i) bytes_[at + i] = static_cast<uint8_t>(v >> (8 * i));
-    }
+    uint16_t Word(size_t at) const { return ReadLe16(&bytes_[at]); }
+    uint32_t Dword(size_t at) const { return ReadLe32(&bytes_[at]); }
+    void SetWord(size_t at, uint16_t v) { WriteLe16(&bytes_[at], v); }
+    void SetDword(size_t at, uint32_t v) { WriteLe32(&bytes_[at], v); }
     void AdjustCountOf(uint8_t mark, int delta);
     int ListStart(int index) const { return index < kDataListStart ? 0 : kDataListStart; }
     int ListCapacity(int index) const {

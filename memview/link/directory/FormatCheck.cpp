@@ -11,6 +11,12 @@ bool HasCardSignature(const uint8_t* block) {
     return false;
 }
 
+bool IsErasedBlock(const uint8_t* block) {
+    for (size_t i = 0; i < kDirectoryBytes; ++i)
+        if (block[i] != 0xFF) return false;
+    return true;
+}
+
 FormatState ClassifyUncheckedHeader(const DirectoryImage& raw, uint16_t chipTotal) {
     if (!raw.HeaderSumsToZero()) return FormatState::Unknown;
     if (raw.RawPlayCount() > kPlayListSlots || raw.RawDataCount() > kDataListSlots)

@@ -24,6 +24,9 @@ inline constexpr uint8_t kCardSignature[10] = {0x01, 0x03, 0xD9, 0x01, 0xFF,
 // The signature at offset 0, 8192, 16384 or 24576 of a 32-KB block.
 bool HasCardSignature(const uint8_t* block);
 
+// Every byte of a 32-KB block 0xFF: a memory never written (or wholly erased).
+bool IsErasedBlock(const uint8_t* block);
+
 // A card's block 0 read without page checks: NeedsScan when its header is a plausible directory
 // of this version, OlderFormatDamaged for an older version, Unknown when it is no directory.
 FormatState ClassifyUncheckedHeader(const DirectoryImage& raw, uint16_t chipTotal);

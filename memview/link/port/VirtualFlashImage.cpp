@@ -8,6 +8,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "memview/link/protocol/LittleEndian.h"
+
 namespace zanto {
 
 namespace {
@@ -17,15 +19,6 @@ constexpr char kMagic[8] = {'K', 'P', '5', '0', 'N', 'A', 'N', 'D'};
 size_t ChipBytes(uint8_t code) {
     const ChipKind* kind = FindChipKind(code);
     return kind ? static_cast<size_t>(kind->blocks) * kPagesPerBlock * kPageRawSize : 0;
-}
-
-void PutLe32(uint8_t* p, uint32_t v) {
-    for (int i = 0; i < 4; ++i) p[i] = static_cast<uint8_t>(v >> (8 * i));
-}
-
-uint32_t GetLe32(const uint8_t* p) {
-    return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
-           (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24);
 }
 
 bool Fail(std::string* error, const std::string& text) {
@@ -68,8 +61,8 @@ bool VirtualFlashImage::Create(const std::string& path, MemoryType type,
     auto* bytes = static_cast<uint8_t*>(map);
     std::memset(bytes, 0, kImageHeaderSize);
     std::memcpy(bytes, kMagic, sizeof kMagic);
-    PutLe32(bytes + 8, kImageVersion);
-    PutLe32(bytes + 12, static_cast<uint32_t>(type));
+    WriteLe32(bytes + 8, kImageVersion);
+    WriteLe32(bytes + 12, static_cast<uint32_t>(type));
     std::memcpy(bytes + 16, codes.data(), kChipPositions);
     std::memset(bytes + kImageHeaderSize, 0xFF, size - kImageHeaderSize);
     ok = ::msync(map, size, MS_SYNC) == 0;
@@ -94,8 +87,8 @@ bool VirtualFlashImage::Open(const std::string& path, MemoryType type, std::stri
         ::close(fd);
         return Fail(error, path + ": not a virtual player memory image (too short)");
     }
-    if (std::memcmp(header, kMagic, sizeof kMagic) != 0 || GetLe32(header + 8) != kImageVersion ||
-        GetLe32(header + 12) != static_cast<uint32_t>(type)) {
+    if (std::memcmp(header, kMagic, sizeof kMagic) != 0 || ReadLe32(header + 8) != kImageVersion ||
+        ReadLe32(header + 12) != static_cast<uint32_t>(type)) {
         ::close(fd);
         return Fail(error, path + ": not a virtual player memory image of this kind");
     }

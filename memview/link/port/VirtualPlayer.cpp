@@ -7,6 +7,9 @@
 #include <sstream>
 
 #include "common/Paths.h"
+#include "memview/link/directory/FormatCheck.h"
+#include "memview/link/protocol/LittleEndian.h"
+#include "memview/link/protocol/WordChecksum.h"
 
 namespace zanto {
 
@@ -39,6 +42,20 @@ std::array<uint8_t, kChipPositions> ToPositions(const std::vector<uint8_t>& code
     return out;
 }
 
+// A card as sold carries the card information structure of standard memory-card formatting at the
+// start of block 0 (first page, checksummed as every programmed page is).
+bool WriteCardInformation(const std::string& path, std::string* error) {
+    VirtualFlashImage image;
+    if (!image.Open(path, MemoryType::Card, error)) return false;
+    uint8_t* page = image.Page(0, 0);
+    if (!page) return true;  // no chip at the first position: nothing to format
+    // The structure's opening tuples, then its end mark (0xFF); the rest of the page stays erased.
+    std::memcpy(page, kCardSignature, sizeof kCardSignature);
+    std::memcpy(page + kPageDataSize, kNormalSpare.data(), kNormalSpare.size());
+    WriteLe16(page + kPageDataSize + 12, WordChecksum(page, kPageDataSize));
+    return true;
+}
+
 }  // namespace
 
 bool VirtualPlayer::Create(const std::string& folder, const std::vector<uint8_t>& internalCodes,
@@ -54,8 +71,11 @@ bool VirtualPlayer::Create(const std::string& folder, const std::vector<uint8_t>
                                    ToPositions(internalCodes), error))
         return false;
     const std::string card = folder + "/" + kCardImageName;
-    if (cardCodes)
-        return VirtualFlashImage::Create(card, MemoryType::Card, ToPositions(*cardCodes), error);
+    if (cardCodes) {
+        if (!VirtualFlashImage::Create(card, MemoryType::Card, ToPositions(*cardCodes), error))
+            return false;
+        return WriteCardInformation(card, error);
+    }
     ::unlink(card.c_str());
     return true;
 }
@@ -272,6 +292,7 @@ void VirtualPlayer::Program() {
     }
     // Programming can only clear bits.
     for (uint32_t i = column; i < kPageRawSize; ++i) target[i] &= programBuffer_[i];
+    if (changeLog_) changeLog_->push_back(reads_ + writes_);
 }
 
 void VirtualPlayer::Erase() {
@@ -292,6 +313,7 @@ void VirtualPlayer::Erase() {
     for (uint32_t p = first; p < first + kind->pagesPerUnit; ++p)
         std::memset(chip->Page(position, p), 0xFF, kPageRawSize);
     flashStatus_ = kStatusOk;
+    if (changeLog_) changeLog_->push_back(reads_ + writes_);
 }
 
 bool VirtualPlayer::MarkFactoryBad(MemoryType memory, uint16_t block) {

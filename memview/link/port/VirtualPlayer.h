@@ -102,6 +102,10 @@ public:
     uint64_t RegisterReads() const { return reads_; }
     uint64_t RegisterWrites() const { return writes_; }
     void ResetCounters();
+    // Records, for every erase and page program that changes the flash, the register operation
+    // (counted as above) that confirmed it; null stops recording. A power cut between two such
+    // operations always leaves the same flash, which lets a test try every cut point.
+    void LogFlashChanges(std::vector<uint64_t>* log) { changeLog_ = log; }
 
     // ---- Fault injection (block numbers are logical blocks of the memory) ---------------------
     // Marks a factory bad block: spare byte 5 = 0x00 in the first two pages of every erase unit.
@@ -227,6 +231,7 @@ private:
     // Counters and pacing.
     uint64_t reads_ = 0;
     uint64_t writes_ = 0;
+    std::vector<uint64_t>* changeLog_ = nullptr;
     uint64_t speedLimit_ = 0;
     uint64_t pacedBytes_ = 0;
     Clock::Duration paceStart_{};

@@ -7,15 +7,12 @@
 #include "memview/link/device/MemoryDevice.h"
 
 #include <functional>
+#include "memview/link/protocol/LittleEndian.h"
 #include "memview/link/protocol/WordChecksum.h"
 
 namespace zanto {
 
 namespace {
-
-// The spare of pages 0..62; bytes 12-13 receive the page checksum.
-constexpr std::array<uint8_t, kPageSpareSize> kNormalSpare = {
-    0xFF, 0xFF, 0xFF, 0xFF, 0x00, 0xFF, 0x00, 0x00, 0xFF, 0xFF, 0xFF, 0x00, 0x00, 0x00, 0xFF, 0xFF};
 
 BlockAddress AtPage(const BlockAddress& start, size_t page) {
     BlockAddress a = start;
@@ -83,6 +80,19 @@ bool MemoryDevice::ReadBlock(uint16_t block, uint8_t* buffer, bool check) {
     return true;
 }
 
+bool MemoryDevice::ReadBlockPage(uint16_t block, size_t page, uint8_t* data, bool check) {
+    std::lock_guard lock(BlockLock());
+    BlockAddress start;
+    if (!StartBlockTransfer(block, DeviceError::FlashRead, start)) return false;
+    if (page >= kPagesPerBlock) {
+        lastError_ = DeviceError::FlashRead;
+        return false;
+    }
+    if (!ReadPage(ChipSelectOf(start), AtPage(start, page), data, nullptr, check)) return false;
+    lastError_ = DeviceError::None;
+    return true;
+}
+
 bool MemoryDevice::ProgramBlock(const uint8_t* data, const BlockAddress& start,
                                 std::array<uint8_t, kPageSpareSize> linkSpare) {
     const uint8_t chip = ChipSelectOf(start);
@@ -106,8 +116,7 @@ bool MemoryDevice::VerifyBlock(const uint8_t* data, const BlockAddress& start,
     std::array<uint8_t, kPageSpareSize> expected = linkSpare;
     const uint8_t* lastPage = data + (kPagesPerBlock - 1) * kPageDataSize;
     const uint16_t checksum = WordChecksum(lastPage, kPageDataSize);
-    expected[12] = static_cast<uint8_t>(checksum & 0xFF);
-    expected[13] = static_cast<uint8_t>(checksum >> 8);
+    WriteLe16(expected.data() + 12, checksum);
 
     uint8_t page[kPageDataSize];
     uint8_t spare[kPageSpareSize];

@@ -11,6 +11,9 @@ enum class MemoryType : uint8_t { Internal = 0, Card = 1 };
 
 inline constexpr size_t kPageDataSize = 512;
 inline constexpr size_t kPageSpareSize = 16;
+// The spare of pages 0..62 of a block; bytes 12-13 receive the page checksum.
+inline constexpr std::array<uint8_t, kPageSpareSize> kNormalSpare = {
+    0xFF, 0xFF, 0xFF, 0xFF, 0x00, 0xFF, 0x00, 0x00, 0xFF, 0xFF, 0xFF, 0x00, 0x00, 0x00, 0xFF, 0xFF};
 inline constexpr size_t kPageRawSize = kPageDataSize + kPageSpareSize;  // 528
 inline constexpr size_t kPagesPerBlock = 64;
 inline constexpr size_t kBlockSize = kPageDataSize * kPagesPerBlock;     // 32768

@@ -1,5 +1,6 @@
 // Flash level of the protocol: NAND erase, page read and page program through the link commands.
 #include "memview/link/device/MemoryDevice.h"
+#include "memview/link/protocol/LittleEndian.h"
 #include "memview/link/protocol/WordChecksum.h"
 
 namespace zanto {
@@ -52,7 +53,7 @@ bool MemoryDevice::ReadPage(uint8_t chip, const BlockAddress& address, uint8_t* 
     if (spareOut)
         for (size_t i = 0; i < kPageSpareSize; ++i) spareOut[i] = spare[i];
     if (check &&
-        !ChecksumPasses(data, kPageDataSize, static_cast<uint16_t>(spare[12] | (spare[13] << 8)))) {
+        !ChecksumPasses(data, kPageDataSize, ReadLe16(spare + 12))) {
         lastError_ = DeviceError::PageChecksum;
         return false;
     }
@@ -62,8 +63,7 @@ bool MemoryDevice::ReadPage(uint8_t chip, const BlockAddress& address, uint8_t* 
 bool MemoryDevice::ProgramPage(uint8_t chip, const BlockAddress& address, const uint8_t* data,
                                uint8_t* spare) {
     const uint16_t checksum = WordChecksum(data, kPageDataSize);
-    spare[12] = static_cast<uint8_t>(checksum & 0xFF);
-    spare[13] = static_cast<uint8_t>(checksum >> 8);
+    WriteLe16(spare + 12, checksum);
     const uint16_t page = address.PageAddress();
     SendCommand(0xAB);
     SendData(chip);

@@ -1,10 +1,12 @@
 #include "memview/link/protocol/WordChecksum.h"
 
+#include "memview/link/protocol/LittleEndian.h"
+
 namespace zanto {
 
 uint16_t WordSum(const uint8_t* data, size_t size) {
     uint32_t sum = 0;
-    for (size_t i = 0; i + 1 < size; i += 2) sum += static_cast<uint32_t>(data[i] | (data[i + 1] << 8));
+    for (size_t i = 0; i + 1 < size; i += 2) sum += ReadLe16(data + i);
     return static_cast<uint16_t>(sum);
 }
 

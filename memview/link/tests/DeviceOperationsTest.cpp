@@ -58,10 +58,16 @@ TEST(DeviceOperationsTest, CheckFormatRecognisesEveryState) {
     };
     auto signatureAt = [](uint16_t block, size_t offset) {
         return [block, offset](DeviceRig& r) {
+            // Block 0 holds neither a directory nor the signature nor erased flash.
+            if (block != 0) r.WriteRaw(0, std::vector<uint8_t>(kBlockSize, 0x11));
             std::vector<uint8_t> b(kBlockSize, 0x00);
             std::memcpy(b.data() + offset, kCardSignature, sizeof kCardSignature);
             r.WriteRaw(block, b);
         };
+    };
+    auto eraseBlockZero = [](DeviceRig& r) {
+        for (size_t page = 0; page < kPagesPerBlock; ++page)
+            std::memset(r.player().BlockPage(r.type(), 0, page), 0xFF, kPageRawSize);
     };
     const Case cases[] = {
         {"initialized", MemoryType::Internal,
@@ -81,7 +87,9 @@ TEST(DeviceOperationsTest, CheckFormatRecognisesEveryState) {
          FormatState::OtherEquipment},
         {"signature off the quarter offsets", MemoryType::Card, signatureAt(0, 8000), false,
          FormatState::Unknown},
-        {"erased card", MemoryType::Card, [](DeviceRig&) {}, false, FormatState::Unknown},
+        {"new card as sold", MemoryType::Card, [](DeviceRig&) {}, true,
+         FormatState::OtherEquipment},
+        {"erased card", MemoryType::Card, eraseBlockZero, true, FormatState::NeedsScan},
         {"player gone", MemoryType::Internal, [](DeviceRig& r) { r.player().DisconnectAfter(0); },
          false, FormatState::Unknown},
     };
@@ -570,6 +578,26 @@ TEST(DeviceOperationsTest, AddFileMakesWaitingEntries) {
         EXPECT_EQ(d.LastError(), DeviceError::CannotOpenFile) << bad;
     }
     EXPECT_EQ(d.PlayCount(), 3);
+}
+
+TEST(DeviceOperationsTest, AddFileToAFullPlayListSaysTooManyFilesWhateverTheSize) {
+    DeviceRig rig;
+    MemoryDevice& d = *rig.device;
+    ASSERT_TRUE(d.InitializeQuick());
+    for (int i = 0; i < 50; ++i)
+        ASSERT_EQ(d.AddEntry("f" + std::to_string(i), 0, 0, EntryState::Stored), i);
+    const std::string large = rig.dir() / "large.bin";
+    {
+        std::ofstream out(large, std::ios::binary);
+        out.seekp(64 * 1024 * 1024);  // more than the whole memory
+        out.put('x');
+    }
+    EXPECT_EQ(d.AddFile(large), -1);
+    EXPECT_EQ(d.LastError(), DeviceError::TooManyFiles);
+    // A missing file is still reported as such first.
+    d.ClearError();
+    EXPECT_EQ(d.AddFile(rig.dir() / "missing"), -1);
+    EXPECT_EQ(d.LastError(), DeviceError::CannotOpenFile);
 }
 
 }  // namespace

@@ -12,12 +12,11 @@ using namespace zanto;
 
 namespace {
 
-uint16_t Le16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
 
 // Sums 16-bit little-endian words independently of the library's helper.
 uint16_t SumWords(const uint8_t* p, size_t bytes) {
     uint32_t s = 0;
-    for (size_t i = 0; i < bytes; i += 2) s += Le16(p + i);
+    for (size_t i = 0; i < bytes; i += 2) s += ReadLe16(p + i);
     return static_cast<uint16_t>(s);
 }
 
@@ -66,7 +65,7 @@ TEST(DirectoryImageTest, ChecksumsMakeHeaderAndBodyAddUpToZero) {
     im.ComputeChecksums();
     const uint8_t* b = im.Bytes();
     EXPECT_EQ(SumWords(b, 512), 0);
-    EXPECT_EQ(static_cast<uint16_t>(SumWords(b + 512, 32768 - 512) + Le16(b + 0x10)), 0);
+    EXPECT_EQ(static_cast<uint16_t>(SumWords(b + 512, 32768 - 512) + ReadLe16(b + 0x10)), 0);
     EXPECT_TRUE(im.ChecksumsValid());
 
     // The body checksum is part of the header sum: a changed body word fails both.

@@ -110,7 +110,11 @@ TEST(InitializeChoiceTest, FormatDecidesAndAnswersAreHonoured) {
         EXPECT_FALSE(RunInitialization(*rig.device, InitializeKind::Declined, nullptr));
     }
     {
+        // A card as sold carries the card information structure: it is initialized with the scan.
         DeviceRig rig({0xE6}, std::vector<uint8_t>{0xE6}, MemoryType::Card);
+        EXPECT_EQ(ChooseInitialization(*rig.device, nullptr), InitializeKind::Scan);
+        // Contents recognised as nothing are refused.
+        ASSERT_TRUE(rig.WriteRaw(0, std::vector<uint8_t>(kBlockSize, 0x11)));
         EXPECT_EQ(ChooseInitialization(*rig.device, nullptr), InitializeKind::NotRecognised);
     }
 }

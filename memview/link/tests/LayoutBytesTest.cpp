@@ -9,13 +9,9 @@ using namespace zanto::testkit;
 
 namespace {
 
-uint16_t Le16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
-uint32_t Le32(const uint8_t* p) {
-    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
-}
 uint16_t Sum(const uint8_t* p, size_t bytes) {
     uint32_t s = 0;
-    for (size_t i = 0; i < bytes; i += 2) s += Le16(p + i);
+    for (size_t i = 0; i < bytes; i += 2) s += ReadLe16(p + i);
     return static_cast<uint16_t>(s);
 }
 
@@ -77,16 +73,19 @@ TEST(LayoutBytesTest, WrittenMemoryMatchesTheLayoutByteForByte) {
     const std::vector<uint8_t> dir = rig.BlockData(0);
     const uint8_t* h = dir.data();
     EXPECT_EQ(Sum(h, 512), 0) << "header words must add up to 0";
-    EXPECT_EQ(static_cast<uint16_t>(Sum(h + 512, 32768 - 512) + Le16(h + 0x10)), 0);
+    EXPECT_EQ(static_cast<uint16_t>(Sum(h + 512, 32768 - 512) + ReadLe16(h + 0x10)), 0);
     EXPECT_EQ(h[0], 2);
     EXPECT_EQ(h[1], 0);
-    EXPECT_EQ(Le16(h + 2), 512);                // total
-    EXPECT_EQ(Le16(h + 4), 1 + 3 + 2);          // used: directory and five file blocks
-    EXPECT_EQ(Le16(h + 8), 253);                // bad
-    EXPECT_EQ(Le16(h + 6), 512 - 6 - 253);      // free
-    EXPECT_EQ(Le32(h + 0x0A), uint32_t(rig.clock.CalendarSeconds()));  // time of the write
-    EXPECT_EQ(Le16(h + 0x12), 0xFFFF);          // not relocated
-    EXPECT_EQ(Le16(h + 0x14), 0x0100);          // version
+    EXPECT_EQ(ReadLe16(h + 2), 512);                // total
+    EXPECT_EQ(ReadLe16(h + 4), 1 + 3 + 2 + 1);      // used: directory, five file blocks, copy
+    EXPECT_EQ(ReadLe16(h + 8), 253);                // bad
+    EXPECT_EQ(ReadLe16(h + 6), 512 - 7 - 253);      // free
+    // Time of the write: the clock's, but each of the three writes at least one second past the
+    // one before (so the newest copy is known), even though the clock moved less than that.
+    EXPECT_GE(ReadLe32(h + 0x0A), 900000000u + 2);
+    EXPECT_LE(ReadLe32(h + 0x0A), uint32_t(rig.clock.CalendarSeconds()) + 2);
+    EXPECT_EQ(ReadLe16(h + 0x12), 0xFFFF);          // not relocated
+    EXPECT_EQ(ReadLe16(h + 0x14), 0x0100);          // version
     for (size_t i = 0x16; i < 0x200; ++i) ASSERT_EQ(h[i], 0) << i;
 
     struct Expect {
@@ -98,12 +97,12 @@ TEST(LayoutBytesTest, WrittenMemoryMatchesTheLayoutByteForByte) {
                               {257, 2, 40000 - 32768, 40000, "second.mp3"}};
     for (int i = 0; i < 2; ++i) {
         const uint8_t* r = h + 0x200 + 128 * i;
-        EXPECT_EQ(Le16(r + 0), records[i].firstBlock);
-        EXPECT_EQ(Le16(r + 2), records[i].blocks);
-        EXPECT_EQ(Le16(r + 4), records[i].lastBytes);
-        EXPECT_EQ(Le32(r + 6), records[i].size);
+        EXPECT_EQ(ReadLe16(r + 0), records[i].firstBlock);
+        EXPECT_EQ(ReadLe16(r + 2), records[i].blocks);
+        EXPECT_EQ(ReadLe16(r + 4), records[i].lastBytes);
+        EXPECT_EQ(ReadLe32(r + 6), records[i].size);
         EXPECT_EQ(r[10], 0);                      // stored
-        EXPECT_EQ(Le32(r + 19), 0xFFFB9044u);     // frame header word
+        EXPECT_EQ(ReadLe32(r + 19), 0xFFFB9044u);     // frame header word
         for (int z = 23; z < 28; ++z) EXPECT_EQ(r[z], 0);
         EXPECT_STREQ(reinterpret_cast<const char*>(r + 28), records[i].name);
     }
@@ -116,13 +115,14 @@ TEST(LayoutBytesTest, WrittenMemoryMatchesTheLayoutByteForByte) {
         {1, 2}, {2, 256}, {256, 0}, {257, 258}, {258, 0}};
     for (uint32_t b = 0; b < 8192; ++b) {
         uint8_t mark = 0xFF;
-        if (b == 0 || b == 1 || b == 2 || b == 256 || b == 257 || b == 258) mark = 0x00;
+        if (b == 0 || b == 1 || b == 2 || b == 256 || b == 257 || b == 258 || b == 511)
+            mark = 0x00;
         if (b >= 3 && b < 256) mark = 0x0F;
         ASSERT_EQ(map[b], mark) << "map " << b;
         uint16_t link = 0;
         for (auto [from, to] : chain)
             if (from == b) link = to;
-        ASSERT_EQ(Le16(links + 2 * b), link) << "link " << b;
+        ASSERT_EQ(ReadLe16(links + 2 * b), link) << "link " << b;
     }
 
     // Every page of every file block, with its spare, and the directory's own link page.
@@ -132,7 +132,12 @@ TEST(LayoutBytesTest, WrittenMemoryMatchesTheLayoutByteForByte) {
         std::memcpy(b.data(), f.data() + i * 32768, n);
         return b;
     };
-    ExpectBlockPages(rig, 0, dir, 0xFFFF, 0xFFFF);
+    // The directory is written with block 0 as both neighbours: its link page carries block 0's
+    // address bytes (00 00 00 type 00 00) in 0-5 and 6-11, and 00 00 in 14-15.
+    ExpectBlockPages(rig, 0, dir, 0, 0);
+    // Its copy, in the highest block, is the same image with the same link page.
+    EXPECT_EQ(rig.BlockData(511), dir);
+    ExpectBlockPages(rig, 511, dir, 0, 0);
     ExpectBlockPages(rig, 1, slice(first, 0), 0xFFFF, 2);
     ExpectBlockPages(rig, 2, slice(first, 1), 1, 256);
     ExpectBlockPages(rig, 256, slice(first, 2), 2, 0xFFFF);

@@ -10,6 +10,7 @@
 #include <iterator>
 #include <vector>
 
+#include "memview/link/protocol/LittleEndian.h"
 #include "memview/link/testing/VirtualRig.h"
 
 using namespace zanto;
@@ -25,10 +26,6 @@ std::vector<uint8_t> ReadFile(const std::string& path) {
 void WriteFile(const std::string& path, const std::vector<uint8_t>& bytes) {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-}
-
-uint32_t Le32(const std::vector<uint8_t>& b, size_t at) {
-    return b[at] | (b[at + 1] << 8) | (b[at + 2] << 16) | (static_cast<uint32_t>(b[at + 3]) << 24);
 }
 
 constexpr size_t kChip73 = 512 * 64 * 528;
@@ -56,8 +53,8 @@ TEST(VirtualImage, FilesFollowTheImageFormat) {
         auto bytes = ReadFile(dir / c.file);
         ASSERT_EQ(bytes.size(), c.size) << c.file;
         EXPECT_EQ(std::string(bytes.begin(), bytes.begin() + 8), "KP50NAND");
-        EXPECT_EQ(Le32(bytes, 8), 1u);
-        EXPECT_EQ(Le32(bytes, 12), c.type);
+        EXPECT_EQ(ReadLe32(bytes.data() + 8), 1u);
+        EXPECT_EQ(ReadLe32(bytes.data() + 12), c.type);
         EXPECT_EQ(std::vector<uint8_t>(bytes.begin() + 16, bytes.begin() + 24), c.codes);
         for (size_t i = 24; i < 64; ++i) EXPECT_EQ(bytes[i], 0) << i;
         for (size_t i = 64; i < bytes.size(); i += 4099) ASSERT_EQ(bytes[i], 0xFF) << i;

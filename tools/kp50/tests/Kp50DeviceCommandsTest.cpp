@@ -78,7 +78,7 @@ TEST_F(Kp50DeviceCommandsTest, InitAsksAndPicksTheInitializationByFormat) {
     EXPECT_EQ(info.status, 0);
     EXPECT_EQ(info.out,
               "{\"memory\":\"internal\",\"chips\":[230,0,0,0],\"total_blocks\":256,"
-              "\"used_blocks\":1,\"free_blocks\":255,\"bad_blocks\":0,\"files\":0,"
+              "\"used_blocks\":2,\"free_blocks\":254,\"bad_blocks\":0,\"files\":0,"
               "\"format_state\":0,\"format\":\"formatted\",\"format_version\":256}\n");
 }
 
@@ -112,7 +112,8 @@ TEST_F(Kp50DeviceCommandsTest, ListRenameMoveAndRemove) {
 
     EXPECT_EQ(Kp50("rm 1 51").status, 0);
     EXPECT_EQ(JsonNames(), (std::vector<std::string>{"c.mp3"}));
-    EXPECT_NE(Kp50("info --json").out.find("\"used_blocks\":2,\"free_blocks\":254"),
+    // Used: the directory, its copy and c.mp3's block.
+    EXPECT_NE(Kp50("info --json").out.find("\"used_blocks\":3,\"free_blocks\":253"),
               std::string::npos);
 }
 
@@ -171,6 +172,77 @@ TEST_F(Kp50DeviceCommandsTest, AnOlderFormatIsNamedAndConvertedByInit) {
     EXPECT_EQ(init.status, 0) << init.err;
     EXPECT_EQ(init.out, "older format converted\n");
     EXPECT_EQ(Kp50("ls").status, 0);
+}
+
+TEST_F(Kp50DeviceCommandsTest, ANewCardInitializesAndAnErasedOneTakesTheScan) {
+    TempDir fresh;
+    ASSERT_EQ(RunKp50(work_.Path(), "virtual create '" + fresh.Path() + "/p' --internal E6 --card E6")
+                  .status,
+              0);
+    auto onFresh = [&](const std::string& args, const std::string& input = "") {
+        return RunKp50(work_.Path(), "--virtual-player '" + fresh.Path() + "/p' " + args, input,
+                       "ZANTO_VIRTUAL_CLOCK=1");
+    };
+    // A card as sold: formatted for other equipment, so initializing asks the card question.
+    ToolRun no = onFresh("--card init", "y\nn\n");
+    EXPECT_EQ(no.status, 3) << no.err;
+    EXPECT_NE(no.err.find("can only be used with Zanto"), std::string::npos) << no.err;
+    ToolRun init = onFresh("--card init --yes");
+    EXPECT_EQ(init.status, 0) << init.err;
+    EXPECT_EQ(init.out, "initialize with bad-block scan\n");
+    ToolRun ls = onFresh("--card ls --json");
+    EXPECT_EQ(ls.status, 0) << ls.err;
+
+    // The whole card erased, block 0 then holding `first` in every byte.
+    auto eraseCard = [&](uint8_t first) {
+        auto player = std::make_shared<VirtualPlayer>(fresh.Path() + "/p", clock_);
+        for (uint16_t block = 0; block < 256; ++block)
+            for (size_t page = 0; page < 64; ++page)
+                std::memset(player->BlockPage(MemoryType::Card, block, page),
+                            block == 0 && page < 63 ? first : 0xFF, kPageRawSize);
+    };
+    // A card erased to the last byte is initialized with the scan, not refused.
+    eraseCard(0xFF);
+    EXPECT_NE(onFresh("--card info").out.find("format state:   1"), std::string::npos);
+    ToolRun erased = onFresh("--card init --yes");
+    EXPECT_EQ(erased.status, 0) << erased.err;
+    EXPECT_EQ(erased.out, "initialize with bad-block scan\n");
+
+    // Contents recognised as nothing: refused with a status of the tool's own rule.
+    eraseCard(0x5A);
+    ToolRun unknown = onFresh("--card init --yes");
+    EXPECT_EQ(unknown.status, 10 + int(DeviceError::DirectoryChecksum)) << unknown.err;
+    EXPECT_NE(unknown.err.find("not recognised"), std::string::npos) << unknown.err;
+}
+
+TEST_F(Kp50DeviceCommandsTest, AWriteCutShortIsRestoredFromTheCopyAndSaidOnce) {
+    ASSERT_EQ(Kp50("init --yes").status, 0);
+    Store({{"a.mp3", 40000}});
+    // Block 0 erased, as a power cut right after its erase leaves it.
+    {
+        auto player = std::make_shared<VirtualPlayer>(player_.Path(), clock_);
+        for (size_t page = 0; page < 64; ++page)
+            std::memset(player->BlockPage(MemoryType::Internal, 0, page), 0xFF, kPageRawSize);
+    }
+    ToolRun first = Kp50("ls --json");
+    EXPECT_EQ(first.status, 0) << first.err;
+    EXPECT_NE(first.err.find("kp50 ls: the directory was restored from its copy"), std::string::npos)
+        << first.err;
+    EXPECT_EQ(JsonNames(), (std::vector<std::string>{"a.mp3"}));
+    EXPECT_EQ(Kp50("ls").err, "");
+
+    // The same through info, which reads the directory by checking the format.
+    {
+        auto player = std::make_shared<VirtualPlayer>(player_.Path(), clock_);
+        for (size_t page = 0; page < 64; ++page)
+            std::memset(player->BlockPage(MemoryType::Internal, 0, page), 0xFF, kPageRawSize);
+    }
+    ToolRun info = Kp50("info");
+    EXPECT_EQ(info.status, 0) << info.err;
+    EXPECT_NE(info.err.find("kp50 info: the directory was restored from its copy"),
+              std::string::npos)
+        << info.err;
+    EXPECT_NE(info.out.find("format state:   0"), std::string::npos) << info.out;
 }
 
 }  // namespace

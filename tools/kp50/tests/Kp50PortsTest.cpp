@@ -139,11 +139,13 @@ TEST(Kp50Options, PortComesFromTheOptionTheSettingOrASearch) {
     TempDir work;
     ASSERT_EQ(Kp50(work, "virtual create " + (work / "p") + " --internal E6 --card none").status, 0);
     const std::string player = "--virtual-player '" + (work / "p") + "' ";
-    // No setting yet: the search finds LPT1 and stores it.
+    // No setting yet: the search finds the virtual LPT1, and the setting is left alone, so a
+    // real player attached later on another port is still searched for.
     EXPECT_EQ(Kp50(work, player + "info").status, 0);
-    EXPECT_NE(Slurp(work / "settings.reg").find("\"port\"=dword:00000378"), std::string::npos)
+    EXPECT_EQ(Slurp(work / "settings.reg").find("\"port\""), std::string::npos)
         << Slurp(work / "settings.reg");
-    EXPECT_NE(Kp50(work, player + "ports").out.find("port setting: 0x00000378"), std::string::npos);
+    EXPECT_NE(Kp50(work, player + "ports").out.find("port setting: not chosen yet"),
+              std::string::npos);
     struct Case {
         std::string options;
         int status;

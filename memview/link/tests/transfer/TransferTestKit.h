@@ -71,8 +71,8 @@ inline std::vector<Listed> ListPlayer(DeviceRig& rig, bool withData = true) {
     return out;
 }
 
-// Every block the directory lists is used, and every used block but the directory's belongs to
-// exactly one stored file.
+// Every block the directory lists is used, and every used block but the directory's and the one
+// that keeps its copy belongs to exactly one stored file.
 inline bool DirectoryIsConsistent(const DirectoryImage& im, std::string* why) {
     std::vector<int> owner(kMaxBlocks, -1);
     for (int i = 0; i < im.PlayCount(); ++i) {
@@ -91,8 +91,10 @@ inline bool DirectoryIsConsistent(const DirectoryImage& im, std::string* why) {
             return false;
         }
     }
+    int copies = 0;
     for (uint32_t b = 1; b < im.BoundedTotal(); ++b) {
-        if (im.Usage(b) == kBlockUsed && owner[b] == -1 && b != im.DirectoryBlock()) {
+        if (im.Usage(b) == kBlockUsed && owner[b] == -1 && b != im.DirectoryBlock() &&
+            ++copies > 1) {
             *why = "block " + std::to_string(b) + " is used by no file";
             return false;
         }
