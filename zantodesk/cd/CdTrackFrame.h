@@ -1,0 +1,31 @@
+#pragma once
+// The CD track window's frame: a top-level window without caption or border, shaped by skin
+// region 1, holding the view; it drops its shape while minimised.
+#include <QWidget>
+#include <memory>
+
+#include "zantodesk/cd/CdDriveAccess.h"
+
+namespace zanto::cd {
+
+class CdTrackView;
+
+class CdTrackFrame : public QWidget {
+    Q_OBJECT
+public:
+    CdTrackFrame(QWidget* mainFrame, std::unique_ptr<CdDriveAccess> drive, std::string trackFolder = {});
+    CdTrackView* View() const { return view_; }
+
+protected:
+    void changeEvent(QEvent* event) override;
+
+private:
+    void ApplyShape();
+    CdTrackView* view_;
+};
+
+// The main frame's factory for "MxCreateFrame" kind 0: the window over the selected drive, shown;
+// it deletes itself when closed.
+QWidget* OpenCdWindow(QWidget* mainFrame);
+
+}  // namespace zanto::cd
