@@ -123,7 +123,7 @@ void AboutBox::mousePressEvent(QMouseEvent* event) {
 bool AboutBox::eventFilter(QObject* watched, QEvent* event) {
     if (watched == web_ && event->type() == QEvent::MouseButtonPress &&
         static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
-        opener_(QUrl(web_->text()));
+        opener_(QUrl::fromUserInput(web_->text()));
         return true;
     }
     return QDialog::eventFilter(watched, event);

@@ -21,7 +21,7 @@ namespace zanto::shell {
 
 // String 143 and the deployer's strings 144 and 145.
 inline constexpr const char* kVersionFormat = "Zanto KP50\n    Version %d.%d.%d.%d";
-inline constexpr const char* kWebAddress = "https://www.zanto.example/kp50";
+inline constexpr const char* kWebAddress = "www.zanto.example";
 inline constexpr const char* kMailAddress = "support@zanto.example";
 inline constexpr QPoint kScrollerAt{17, 30};
 inline const QRect kCreditsHotSpot{QPoint(234, 128), QPoint(309, 144)};

@@ -38,7 +38,7 @@ TEST(AboutBoxTest, TheWebAddressOpensInTheBrowser) {
     EXPECT_TRUE(opened.empty());
     Press(box.WebLabel(), QPoint(2, 2), Qt::NoModifier);
     ASSERT_EQ(opened.size(), 1u);
-    EXPECT_EQ(opened[0], QUrl(QString::fromLatin1(kWebAddress)));
+    EXPECT_EQ(opened[0], QUrl(QStringLiteral("http://www.zanto.example")));
 }
 
 TEST(AboutBoxTest, OnlyAControlClickOnTheMarkStartsTheCredits) {
