@@ -1,7 +1,7 @@
 #pragma once
 // The CD track window's frame: a top-level window without caption or border, shaped by skin
-// region 1, holding the view; it drops its shape while minimised.
-#include <QWidget>
+// region 1, holding the view.
+#include "common/ui/SkinnedForm.h"
 #include <memory>
 
 #include "zantodesk/cd/CdDriveAccess.h"
@@ -10,17 +10,13 @@ namespace zanto::cd {
 
 class CdTrackView;
 
-class CdTrackFrame : public QWidget {
+class CdTrackFrame : public ui::SkinnedFrame {
     Q_OBJECT
 public:
     CdTrackFrame(QWidget* mainFrame, std::unique_ptr<CdDriveAccess> drive, std::string trackFolder = {});
     CdTrackView* View() const { return view_; }
 
-protected:
-    void changeEvent(QEvent* event) override;
-
 private:
-    void ApplyShape();
     CdTrackView* view_;
 };
 

@@ -18,12 +18,7 @@
 namespace zanto::cd {
 namespace {
 
-struct ButtonSpec {
-    int id;
-    int skin;  // 0: hidden, never shown
-    const char* caption;
-};
-constexpr ButtonSpec kButtons[] = {
+constexpr ui::SkinButtonSpec kButtons[] = {
     {kCdCmdPlayer, 31, "Player"},
     {kCdCmdEject, 28, "Eject CD"},
     {kCdCmdPlaylist, 32, "View playlist editor"},
@@ -55,24 +50,16 @@ QLabel* SkinLabel(QWidget* parent, int font) {
 }  // namespace
 
 CdTrackView::CdTrackView(QWidget* mainFrame, std::unique_ptr<CdDriveAccess> drive, QWidget* parent, std::string trackFolder)
-    : QWidget(parent), mainFrame_(mainFrame), drive_(std::move(drive)), trackFolder_(std::move(trackFolder)) {
+    : ui::SkinnedView(parent, kBackground, kHitMask, &skin::GetSkinBitmap), mainFrame_(mainFrame), drive_(std::move(drive)), trackFolder_(std::move(trackFolder)) {
     album_ = SkinLabel(this, kAlbumFont);
     artist_ = SkinLabel(this, kArtistFont);
     status_ = SkinLabel(this, kStatusFont);
     list_ = new ui::MxListCtrlEx(this);
     list_->setSelectionMode(QAbstractItemView::ExtendedSelection);
     list_->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    list_->viewport()->installEventFilter(this);
+    new ui::ListDragStarter(list_, [this](int) { StartDrag(); });
     connect(list_, &QTreeWidget::itemDoubleClicked, this, [this] { SendToPlayer(); });
-    for (const ButtonSpec& spec : kButtons) {
-        auto* button = new ui::BitmapButton(this);
-        button->setFocusPolicy(Qt::NoFocus);
-        button->setToolTip(QString::fromLatin1(spec.caption));
-        button->setAccessibleName(QString::fromLatin1(spec.caption));
-        const int id = spec.id;
-        connect(button, &QAbstractButton::clicked, this, [this, id] { OnCommand(id); });
-        buttons_[id] = button;
-    }
+    CreateButtons({std::begin(kButtons), std::end(kButtons)});
     watch_.setSingleShot(true);
     watch_.setInterval(kWatchMs);
     connect(&watch_, &QTimer::timeout, this, &CdTrackView::Refresh);
@@ -85,43 +72,15 @@ CdTrackView::~CdTrackView() {
 }
 
 void CdTrackView::FirstDisplay() {
-    list_->InitExtras();
-    list_->setFrameShape(QFrame::NoFrame);
-    list_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    list_->SetOwnerDraw(true);
-    list_->SetShowSelectionAlways(true);
+    ui::ApplySkinList(list_, kListFont, &skin::GetSkinFont);
     list_->InsertColumn(0, QStringLiteral("Tracks"), Qt::AlignLeft, 50);
     list_->InsertColumn(1, QStringLiteral("Time"), Qt::AlignRight, 50);
 
-    const QPixmap* background = nullptr;
-    skin::GetSkinBitmap(kBackground, &background, nullptr, nullptr);
-    if (background != nullptr && !background->isNull()) resize(background->size());
-    const QPixmap* mask = nullptr;
-    skin::GetSkinBitmap(kHitMask, &mask, nullptr, nullptr);
-    if (mask != nullptr) hitMask_ = mask->toImage();
-    for (const ButtonSpec& spec : kButtons) {
-        if (spec.skin == 0) buttons_[spec.id]->hide();
-        else ui::ApplySkinButton(buttons_[spec.id], spec.skin, &skin::GetSkinBitmap);
-    }
-    const QFont* font = nullptr;
-    QRgb text = 0;
-    QRgb back = 0;
-    uint32_t box[2] = {0, 0};
-    skin::GetSkinFont(kListFont, &font, &text, &back, box);
-    if (font != nullptr) list_->setFont(*font);
-    list_->SetTextColour(QColor(text));
-    list_->SetTextBackColour(QColor(back));
-    list_->SetBackColour(QColor(back));
-    list_->setGeometry(int(box[0] & 0xFFFF), int(box[1] & 0xFFFF), int(box[0] >> 16), int(box[1] >> 16));
+    ApplyBackground();
     list_->setColumnWidth(0, std::max(0, list_->width() - kTracksMargin));
     list_->setColumnWidth(1, kTimeColumn);
     watch_.start();
     buttonTimer_.start();
-}
-
-ui::BitmapButton* CdTrackView::Button(int id) const {
-    const auto it = buttons_.find(id);
-    return it == buttons_.end() ? nullptr : it->second;
 }
 
 void CdTrackView::OnCommand(int id) {
@@ -130,7 +89,7 @@ void CdTrackView::OnCommand(int id) {
         case kCdCmdEject: Eject(); break;
         case kCdCmdPlaylist: PostToMain(shell::kFramePlaylist, 0); break;
         case kCdCmdMemory: PostToMain(shell::kFrameMemory, 7); break;
-        case kCdCmdAbout: PostToMain(shell::kFrameAbout, static_cast<intptr_t>(winId())); break;
+        case kCdCmdAbout: PostToMain(shell::kFrameAbout, reinterpret_cast<intptr_t>(static_cast<QWidget*>(this))); break;
         case kCdCmdHelp: shell::OpenHelp(shell::kHelpCd); break;
         case kCdCmdMinimize: window()->showMinimized(); break;
         case kCdCmdClose: window()->close(); break;
@@ -276,40 +235,6 @@ bool CdTrackView::MainEnabled() const { return mainFrame_ != nullptr && mainFram
 
 void CdTrackView::PostToMain(int kind, intptr_t lParam) {
     if (mainFrame_ != nullptr) QCoreApplication::postEvent(mainFrame_, new ui::MxEvent(ui::kMxCreateFrame, uintptr_t(kind), lParam));
-}
-
-void CdTrackView::paintEvent(QPaintEvent*) {
-    const QPixmap* background = nullptr;
-    skin::GetSkinBitmap(kBackground, &background, nullptr, nullptr);
-    if (background == nullptr) return;
-    QPainter painter(this);
-    painter.drawPixmap(0, 0, *background);
-}
-
-void CdTrackView::mousePressEvent(QMouseEvent* event) {
-    if (event->button() == Qt::LeftButton && ui::DragFromHitMask(window(), hitMask_, event->position().toPoint())) return;
-    QWidget::mousePressEvent(event);
-}
-
-bool CdTrackView::eventFilter(QObject* watched, QEvent* event) {
-    if (watched != list_->viewport()) return QWidget::eventFilter(watched, event);
-    if (event->type() == QEvent::MouseButtonPress) {
-        auto* e = static_cast<QMouseEvent*>(event);
-        pressAt_ = e->position().toPoint();
-        const int row = list_->HitTestEx(pressAt_, ui::MxListCtrlEx::kBounds);
-        pressRow_ = e->button() == Qt::LeftButton && row < list_->ItemCount() ? row : -1;
-    } else if (event->type() == QEvent::MouseButtonRelease) {
-        pressRow_ = -1;
-    } else if (event->type() == QEvent::MouseMove && pressRow_ >= 0) {
-        auto* e = static_cast<QMouseEvent*>(event);
-        if ((e->buttons() & Qt::LeftButton) != 0 &&
-            (e->position().toPoint() - pressAt_).manhattanLength() >= QApplication::startDragDistance()) {
-            pressRow_ = -1;
-            StartDrag();
-            return true;
-        }
-    }
-    return false;
 }
 
 }  // namespace zanto::cd

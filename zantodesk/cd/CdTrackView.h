@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "common/cd/CDDiscNames.h"
+#include "common/ui/SkinnedForm.h"
 #include "zantodesk/cd/CdDriveAccess.h"
 #include "zantodesk/cd/CdTrackTable.h"
 
@@ -42,7 +43,7 @@ inline constexpr int kDriveWaitMs = 10;
 inline constexpr const char* kCannotOpenText = "Cannot open device. waiting...";
 inline constexpr const char* kInsertDiscText = "Please insert Audio CD.";
 
-class CdTrackView : public QWidget {
+class CdTrackView : public ui::SkinnedView {
     Q_OBJECT
 public:
     CdTrackView(QWidget* mainFrame, std::unique_ptr<CdDriveAccess> drive, QWidget* parent = nullptr,
@@ -51,7 +52,7 @@ public:
 
     // Skins the view and starts the two timers.
     void FirstDisplay();
-    void OnCommand(int id);
+    void OnCommand(int id) override;
 
     // Timer 100 and timer 102, callable directly.
     void Refresh();
@@ -69,13 +70,7 @@ public:
     QString Artist() const { return artist_->text(); }
     QString Status() const { return status_->text(); }
     ui::MxListCtrlEx* List() const { return list_; }
-    ui::BitmapButton* Button(int id) const;
     bool WatchArmed() const { return watch_.isActive(); }
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
-    void paintEvent(QPaintEvent* event) override;
-    void mousePressEvent(QMouseEvent* event) override;
 
 private:
     void ReadDisc();
@@ -97,12 +92,8 @@ private:
     QLabel* artist_;
     QLabel* status_;
     ui::MxListCtrlEx* list_;
-    std::map<int, ui::BitmapButton*> buttons_;
-    QImage hitMask_;
     QTimer watch_;
     QTimer buttonTimer_;
-    QPoint pressAt_;
-    int pressRow_ = -1;
 };
 
 }  // namespace zanto::cd

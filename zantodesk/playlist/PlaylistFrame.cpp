@@ -1,7 +1,5 @@
 #include "zantodesk/playlist/PlaylistFrame.h"
 
-#include <QEvent>
-
 #include "zantodesk/playlist/PlaylistView.h"
 #include "zantodesk/skin/SkinLayout.h"
 #include "zantodesk/skin/SkinStore.h"
@@ -9,26 +7,11 @@
 namespace zanto::playlist {
 
 PlaylistFrame::PlaylistFrame(QWidget* mainFrame, player::PlayQueue& queue, PlaylistDialogs* dialogs, PlaylistMessages* messages)
-    : QWidget(mainFrame, Qt::Window | Qt::FramelessWindowHint) {
+    : ui::SkinnedFrame(mainFrame, skin::kPlaylistRegion, &skin::GetSkinRegion) {
     setWindowTitle(QString::fromLatin1(kPlaylistTitle));
     view_ = new PlaylistView(mainFrame, queue, this, dialogs, messages);
     view_->FirstDisplay();
-    view_->move(0, 0);
-    resize(view_->size());
-    ApplyShape();
-}
-
-void PlaylistFrame::ApplyShape() {
-    QRegion shape;
-    skin::GetSkinRegion(skin::kPlaylistRegion, &shape);
-    if (!shape.isEmpty()) setMask(shape);
-}
-
-void PlaylistFrame::changeEvent(QEvent* event) {
-    QWidget::changeEvent(event);
-    if (event->type() != QEvent::WindowStateChange) return;
-    if (isMinimized()) clearMask();
-    else ApplyShape();
+    Fit(view_);
 }
 
 QWidget* OpenPlaylistEditor(QWidget* mainFrame) {

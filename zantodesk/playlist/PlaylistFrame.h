@@ -1,7 +1,7 @@
 #pragma once
 // The playlist editor's frame: a top-level window without caption or border, shaped by skin
-// region 2, holding the view. It drops its shape while minimised and takes it again on restore.
-#include <QWidget>
+// region 2, holding the view.
+#include "common/ui/SkinnedForm.h"
 
 #include "zantodesk/player/PlayQueue.h"
 
@@ -13,7 +13,7 @@ class PlaylistView;
 
 inline constexpr const char* kPlaylistTitle = "Playlist Editor";
 
-class PlaylistFrame : public QWidget {
+class PlaylistFrame : public ui::SkinnedFrame {
     Q_OBJECT
 public:
     // mainFrame is the parent and receives the editor's messages.
@@ -22,11 +22,7 @@ public:
 
     PlaylistView* View() const { return view_; }
 
-protected:
-    void changeEvent(QEvent* event) override;
-
 private:
-    void ApplyShape();
     PlaylistView* view_;
 };
 

@@ -31,12 +31,7 @@ namespace {
 // The request to fill unfilled rows, posted to the view itself.
 const QEvent::Type kFillEvent = static_cast<QEvent::Type>(QEvent::User + 103);
 
-struct ButtonSpec {
-    int id;
-    int skin;
-    const char* caption;
-};
-constexpr ButtonSpec kButtons[] = {
+constexpr ui::SkinButtonSpec kButtons[] = {
     {kCmdPlay, 40, "Begin playing current playlist"},
     {kCmdAdd, 41, "Add track to playlist"},
     {kCmdRemove, 44, "Remove selected tracks from playlist"},
@@ -97,7 +92,7 @@ bool CarriesFiles(const QMimeData* data) {
 
 PlaylistView::PlaylistView(QWidget* mainFrame, player::PlayQueue& queue, QWidget* parent, PlaylistDialogs* dialogs,
                            PlaylistMessages* messages)
-    : QWidget(parent),
+    : ui::SkinnedView(parent, kBackground, kHitMask, &skin::GetSkinBitmap),
       mainFrame_(mainFrame),
       queue_(queue),
       ownDialogs_(dialogs == nullptr ? std::make_unique<DesktopPlaylistDialogs>() : nullptr),
@@ -113,16 +108,11 @@ PlaylistView::PlaylistView(QWidget* mainFrame, player::PlayQueue& queue, QWidget
     list_->setHeaderHidden(false);
     list_->viewport()->setAcceptDrops(true);
     list_->viewport()->installEventFilter(this);
+    new ui::ListDragStarter(list_, [this](int row) {
+        if (list_->IsItemSelected(row)) StartDrag();
+    });
     connect(list_, &QTreeWidget::itemDoubleClicked, this, [this] { PlaySelection(); });
-    for (const ButtonSpec& spec : kButtons) {
-        auto* button = new ui::BitmapButton(this);
-        button->setFocusPolicy(Qt::NoFocus);
-        button->setToolTip(QString::fromLatin1(spec.caption));
-        button->setAccessibleName(QString::fromLatin1(spec.caption));
-        const int id = spec.id;
-        connect(button, &QAbstractButton::clicked, this, [this, id] { OnCommand(id); });
-        buttons_[id] = button;
-    }
+    CreateButtons({std::begin(kButtons), std::end(kButtons)});
     all_ = new ui::LatchButton(this);
     clear_ = new ui::LatchButton(this);
     connect(all_, &QAbstractButton::clicked, this, [this] { OnCommand(kCmdAll); });
@@ -136,34 +126,14 @@ PlaylistView::PlaylistView(QWidget* mainFrame, player::PlayQueue& queue, QWidget
 PlaylistView::~PlaylistView() = default;
 
 void PlaylistView::FirstDisplay() {
-    list_->InitExtras();
-    list_->setFrameShape(QFrame::NoFrame);
-    list_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    list_->SetOwnerDraw(true);
-    list_->SetShowSelectionAlways(true);
+    ui::ApplySkinList(list_, kListFont, &skin::GetSkinFont);
     list_->InsertColumn(0, QStringLiteral("Name"), Qt::AlignLeft, kColumnWidth);
     list_->SetImageList({resources::LoadIcon(203), resources::LoadIcon(205), resources::LoadIcon(204), resources::LoadIcon(206)},
                         ui::MxListCtrlEx::kSmallImages);
 
-    const QPixmap* background = nullptr;
-    skin::GetSkinBitmap(kBackground, &background, nullptr, nullptr);
-    if (background != nullptr && !background->isNull()) resize(background->size());
-    const QPixmap* mask = nullptr;
-    skin::GetSkinBitmap(kHitMask, &mask, nullptr, nullptr);
-    if (mask != nullptr) hitMask_ = mask->toImage();
-    for (const ButtonSpec& spec : kButtons) ui::ApplySkinButton(buttons_[spec.id], spec.skin, &skin::GetSkinBitmap);
+    ApplyBackground();
     ui::ApplySkinLatch(all_, 42, &skin::GetSkinBitmap);
     ui::ApplySkinLatch(clear_, 43, &skin::GetSkinBitmap);
-    const QFont* font = nullptr;
-    QRgb text = 0;
-    QRgb back = 0;
-    uint32_t box[2] = {0, 0};
-    skin::GetSkinFont(kListFont, &font, &text, &back, box);
-    if (font != nullptr) list_->setFont(*font);
-    list_->SetTextColour(QColor(text));
-    list_->SetTextBackColour(QColor(back));
-    list_->SetBackColour(QColor(back));
-    list_->setGeometry(int(box[0] & 0xFFFF), int(box[1] & 0xFFFF), int(box[0] >> 16), int(box[1] >> 16));
     list_->setColumnWidth(0, std::max(0, list_->width() - kColumnMargin));
 
     queue_.SetChanged(true);
@@ -175,11 +145,6 @@ void PlaylistView::FirstDisplay() {
     list_->SetIconClick(true);
     buttonTimer_.start();
     rowTimer_.start();
-}
-
-ui::BitmapButton* PlaylistView::Button(int id) const {
-    const auto it = buttons_.find(id);
-    return it == buttons_.end() ? nullptr : it->second;
 }
 
 void PlaylistView::OnCommand(int id) {
@@ -197,7 +162,7 @@ void PlaylistView::OnCommand(int id) {
         case kCmdClose: window()->close(); break;
         case kCmdCdWindow: PostToMain(ui::kMxCreateFrame, shell::kFrameCd, 0); break;
         case kCmdMemory: PostToMain(ui::kMxCreateFrame, shell::kFrameMemory, 7); break;
-        case kCmdAbout: PostToMain(ui::kMxCreateFrame, shell::kFrameAbout, static_cast<intptr_t>(winId())); break;
+        case kCmdAbout: PostToMain(ui::kMxCreateFrame, shell::kFrameAbout, reinterpret_cast<intptr_t>(static_cast<QWidget*>(this))); break;
         case kCmdHelp: shell::OpenHelp(shell::kHelpPlaylist); break;
         default: break;
     }
@@ -451,19 +416,6 @@ bool PlaylistView::event(QEvent* event) {
     return QWidget::event(event);
 }
 
-void PlaylistView::paintEvent(QPaintEvent*) {
-    const QPixmap* background = nullptr;
-    skin::GetSkinBitmap(kBackground, &background, nullptr, nullptr);
-    if (background == nullptr) return;
-    QPainter painter(this);
-    painter.drawPixmap(0, 0, *background);
-}
-
-void PlaylistView::mousePressEvent(QMouseEvent* event) {
-    if (event->button() == Qt::LeftButton && ui::DragFromHitMask(window(), hitMask_, event->position().toPoint())) return;
-    QWidget::mousePressEvent(event);
-}
-
 // Files dropped on the view outside the list go to the end, as the desktop's drops always do.
 void PlaylistView::dragEnterEvent(QDragEnterEvent* event) {
     if (CarriesFiles(event->mimeData())) event->acceptProposedAction();
@@ -574,25 +526,7 @@ bool PlaylistView::ListDragEvent(QEvent* event) {
 
 bool PlaylistView::eventFilter(QObject* watched, QEvent* event) {
     if (watched != list_->viewport()) return QWidget::eventFilter(watched, event);
-    if (ListDragEvent(event)) return true;
-    if (event->type() == QEvent::MouseButtonPress) {
-        auto* e = static_cast<QMouseEvent*>(event);
-        pressAt_ = e->position().toPoint();
-        const int row = list_->HitTestEx(pressAt_, ui::MxListCtrlEx::kBounds);
-        pressRow_ = e->button() == Qt::LeftButton && row < list_->ItemCount() ? row : -1;
-    } else if (event->type() == QEvent::MouseButtonRelease) {
-        pressRow_ = -1;
-    } else if (event->type() == QEvent::MouseMove && pressRow_ >= 0) {
-        auto* e = static_cast<QMouseEvent*>(event);
-        if ((e->buttons() & Qt::LeftButton) != 0 &&
-            (e->position().toPoint() - pressAt_).manhattanLength() >= QApplication::startDragDistance() &&
-            list_->IsItemSelected(pressRow_)) {
-            pressRow_ = -1;
-            StartDrag();
-            return true;
-        }
-    }
-    return false;
+    return ListDragEvent(event);
 }
 
 }  // namespace zanto::playlist

@@ -2,7 +2,6 @@
 // The playlist editor's view: the skinned form with the list of the play queue, its buttons and
 // the two latching buttons, drag and drop of files, and the two timers that keep the rows and the
 // buttons current. Every row is the queue entry of the same index; the view keeps no copy.
-#include <QImage>
 #include <QPointer>
 #include <QTimer>
 #include <QWidget>
@@ -11,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "common/ui/SkinnedForm.h"
 #include "zantodesk/player/PlayQueue.h"
 #include "zantodesk/playlist/PlaylistDialogs.h"
 #include "zantodesk/playlist/PlaylistFiles.h"
@@ -49,7 +49,7 @@ inline constexpr int kRowTimerMs = 100;     // timer 101
 // Rows made per turn of the event loop, so a long list never stalls the window.
 inline constexpr int kFillSliceRows = 2000;
 
-class PlaylistView : public QWidget {
+class PlaylistView : public ui::SkinnedView {
     Q_OBJECT
 public:
     // mainFrame receives "MxCreateFrame" and "MxPlayFiles"; dialogs and messages may be null for
@@ -62,7 +62,7 @@ public:
     void FirstDisplay();
 
     // The commands by number (buttons and menu).
-    void OnCommand(int id);
+    void OnCommand(int id) override;
     void New();
     void Open();
     void Save();
@@ -91,7 +91,6 @@ public:
     void EndDrag();
 
     ui::MxListCtrlEx* List() const { return list_; }
-    ui::BitmapButton* Button(int id) const;
     ui::LatchButton* AllButton() const { return all_; }
     ui::LatchButton* ClearButton() const { return clear_; }
     PlaylistFiles& Files() { return files_; }
@@ -101,8 +100,6 @@ public:
 protected:
     bool event(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
-    void paintEvent(QPaintEvent* event) override;
-    void mousePressEvent(QMouseEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dropEvent(QDropEvent* event) override;
 
@@ -131,10 +128,8 @@ private:
     PlaylistDialogs* dialogs_;
     PlaylistFiles files_;
     ui::MxListCtrlEx* list_ = nullptr;
-    std::map<int, ui::BitmapButton*> buttons_;
     ui::LatchButton* all_ = nullptr;
     ui::LatchButton* clear_ = nullptr;
-    QImage hitMask_;
     QTimer buttonTimer_;
     QTimer rowTimer_;
     // Entries [pendingAt_, pendingEnd_) still wait for their rows; -1: none.
@@ -143,8 +138,6 @@ private:
     bool fillPosted_ = false;
     bool dropAccepted_ = false;
     bool ownDrag_ = false;
-    QPoint pressAt_;
-    int pressRow_ = -1;
 };
 
 }  // namespace zanto::playlist

@@ -358,7 +358,10 @@ TEST_F(PlaylistViewTest, WindowButtonsAskTheMainFrame) {
     view->OnCommand(kCmdCdWindow);
     view->OnCommand(kCmdMemory);
     view->OnCommand(kCmdHelp);
+    view->OnCommand(kCmdAbout);
     QCoreApplication::sendPostedEvents(&main);
-    EXPECT_EQ(main.messages, (std::vector<MainFrameStub::Message>{{"MxCreateFrame", 0, 0}, {"MxCreateFrame", 1, 7}}));
+    EXPECT_EQ(main.messages, (std::vector<MainFrameStub::Message>{{"MxCreateFrame", 0, 0},
+                                                                  {"MxCreateFrame", 1, 7},
+                                                                  {"MxCreateFrame", 3, reinterpret_cast<intptr_t>(static_cast<QWidget*>(view))}}));
     EXPECT_EQ(shell::g_lastHelpContext, 1);
 }
