@@ -418,7 +418,8 @@ bool PlaylistView::event(QEvent* event) {
 
 // Files dropped on the view outside the list go to the end, as the desktop's drops always do.
 void PlaylistView::dragEnterEvent(QDragEnterEvent* event) {
-    if (CarriesFiles(event->mimeData())) event->acceptProposedAction();
+    // Rows dragged from this list and let go beside it stay where they were.
+    if (!ownDrag_ && CarriesFiles(event->mimeData())) event->acceptProposedAction();
 }
 
 void PlaylistView::dropEvent(QDropEvent* event) {

@@ -306,12 +306,22 @@ TEST_F(PlaylistViewTest, DropsInsertAtTheRowUnderThePoint) {
     const QPoint below(10, list->GetItemRectEx(3, ui::MxListCtrlEx::kBounds).bottom() + 4);
     Drop({Mp3("last.mp3")}, below);
     EXPECT_EQ(Texts().back(), "last.mp3");
+    // Beside the list: at the end, as the desktop's file drops always go.
+    QMimeData beside;
+    beside.setUrls({QUrl::fromLocalFile(QString::fromStdString(Mp3("beside.mp3")))});
+    QDragEnterEvent enterView(QPoint(5, 5), Qt::CopyAction, &beside, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(view, &enterView);
+    EXPECT_TRUE(enterView.isAccepted());
+    QDropEvent dropView(QPoint(5, 5), Qt::CopyAction, &beside, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(view, &dropView);
+    view->FillAllRows();
+    EXPECT_EQ(Texts().back(), "beside.mp3");
     // Data without files drops nothing.
     QMimeData text;
     text.setText(QStringLiteral("hello"));
     QDropEvent drop(onRow1, Qt::CopyAction, &text, Qt::LeftButton, Qt::NoModifier);
     QCoreApplication::sendEvent(list->viewport(), &drop);
-    EXPECT_EQ(queue.Count(), 5);
+    EXPECT_EQ(queue.Count(), 6);
 }
 
 TEST_F(PlaylistViewTest, DraggingThePlayingRowWithinTheListKeepsItPlaying) {
