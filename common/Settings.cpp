@@ -59,6 +59,8 @@ std::string ReadSfmt() { return ReadTextSetting(kSettingsKey, "sfmt", kSfmtBuffe
 bool WriteSfmt(const std::string& v) { return WriteTextSetting(kSettingsKey, "sfmt", v); }
 std::string ReadLodir() { return ReadTextSetting(kSettingsKey, "lodir", kLodirBufferSize, ""); }
 bool WriteLodir(const std::string& v) { return WriteTextSetting(kSettingsKey, "lodir", v); }
+std::string ReadVirtualPlayer() { return ReadTextSetting(kSettingsKey, "vplayer", kLodirBufferSize, ""); }
+bool WriteVirtualPlayer(const std::string& v) { return WriteTextSetting(kSettingsKey, "vplayer", v); }
 
 }  // namespace settings
 }  // namespace zanto

@@ -41,6 +41,10 @@ std::string ReadSfmt();        // file-dialog filter text of the usable plug-ins
 bool WriteSfmt(const std::string& sfmt);
 std::string ReadLodir();       // folder last used in a file dialog
 bool WriteLodir(const std::string& lodir);
+// The folder of the virtual player the link uses instead of the parallel ports; empty: the ports.
+// Kept apart from "port", so the port choice keeps its meaning for real players.
+std::string ReadVirtualPlayer();
+bool WriteVirtualPlayer(const std::string& folder);
 
 }  // namespace settings
 }  // namespace zanto

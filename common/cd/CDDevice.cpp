@@ -210,6 +210,31 @@ bool CCDDevice::ReadAudio(int32_t lsn, uint32_t count, int16_t* out) {
     return drive_ && drive_->Read(lsn, count, out);
 }
 
+int CCDDevice::GetCdText(CCDDiscNames& names) {
+    names = CCDDiscNames{};
+    if (!open_) return 0;
+    std::lock_guard<std::mutex> lock(lock_);
+    if (!open_) return 0;  // closed by another thread meanwhile
+    const DiscToc toc = CurrentToc();
+    if (toc.Empty()) return Fail(kCdNoDisc);
+    std::lock_guard<std::mutex> io(ioMutex_);
+    cdtext_t* text = drive_ && drive_->cdio ? cdio_get_cdtext(drive_->cdio) : nullptr;
+    if (text == nullptr) return 0;
+    bool any = false;
+    auto field = [&](cdtext_field_t f, track_t track) {
+        const char* value = cdtext_get_const(text, f, track);
+        if (value == nullptr || *value == '\0') return std::string();
+        any = true;
+        return std::string(value);
+    };
+    names.artist = field(CDTEXT_FIELD_PERFORMER, 0);
+    names.title = field(CDTEXT_FIELD_TITLE, 0);
+    for (const TocTrack& t : toc.tracks) names.tracks.push_back(field(CDTEXT_FIELD_TITLE, static_cast<track_t>(t.number)));
+    if (!any) names = CCDDiscNames{};
+    lastError_ = kCdOk;
+    return any ? 1 : 0;
+}
+
 int CCDDevice::IsMediaPresent() {
     if (!open_) return 0;
     std::lock_guard<std::mutex> lock(lock_);

@@ -93,6 +93,10 @@ public:
     int GetMode();
     // With a disc in the drive opens the tray, without one closes it; an image has no tray.
     int ToggleDoor();
+    // The disc's CD-Text: artist and album title of the disc and one title per track in disc
+    // order (empty where the disc has none). 1 when the disc carries CD-Text with at least one
+    // text, else 0 and names emptied.
+    int GetCdText(CCDDiscNames& names);
 
     uint32_t GetLastError() const { return lastError_.load(); }
     bool IsOpen() const { return open_.load(); }

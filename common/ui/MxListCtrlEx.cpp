@@ -204,8 +204,7 @@ QTreeWidgetItem* MxListCtrlEx::Item(int row) const {
     return row >= 0 && row < topLevelItemCount() ? topLevelItem(row) : nullptr;
 }
 
-int MxListCtrlEx::InsertItem(int row, const QString& text, int image, qintptr data) {
-    row = std::clamp(row, 0, ItemCount());
+QTreeWidgetItem* MxListCtrlEx::NewItem(const QString& text, int image, qintptr data) const {
     auto* item = new QTreeWidgetItem();
     item->setText(0, text);
     item->setData(0, kImageRole, image);
@@ -219,8 +218,23 @@ int MxListCtrlEx::InsertItem(int row, const QString& text, int image, qintptr da
         flags &= ~(Qt::ItemIsSelectable | Qt::ItemIsEditable);
     }
     item->setFlags(flags);
-    insertTopLevelItem(row, item);
+    return item;
+}
+
+int MxListCtrlEx::InsertItem(int row, const QString& text, int image, qintptr data) {
+    row = std::clamp(row, 0, ItemCount());
+    insertTopLevelItem(row, NewItem(text, image, data));
     return row;
+}
+
+void MxListCtrlEx::InsertItems(int row, const QStringList& texts, const QList<int>& images) {
+    row = std::clamp(row, 0, ItemCount());
+    QList<QTreeWidgetItem*> items;
+    items.reserve(texts.size());
+    for (qsizetype i = 0; i < texts.size(); ++i) {
+        items.append(NewItem(texts[i], i < images.size() ? images[i] : -1, 0));
+    }
+    insertTopLevelItems(row, items);
 }
 
 void MxListCtrlEx::DeleteItem(int row) {

@@ -55,6 +55,8 @@ public:
     int InsertColumn(int column, const QString& title, Qt::Alignment alignment, int width);
     int ColumnCount() const { return columnCount(); }
     int InsertItem(int row, const QString& text, int image = -1, qintptr data = 0);
+    // Inserts one row per text at row in one step (long lists); images may be shorter (−1 then).
+    void InsertItems(int row, const QStringList& texts, const QList<int>& images = {});
     int ItemCount() const { return topLevelItemCount(); }
     void DeleteItem(int row);
     void DeleteAllItems();
@@ -108,6 +110,7 @@ protected:
 private:
     friend class MxListEditDelegate;
     QTreeWidgetItem* Item(int row) const;
+    QTreeWidgetItem* NewItem(const QString& text, int image, qintptr data) const;
     bool IsSeparator(int row) const { return ItemData(row) == kSeparatorData; }
     bool IsHighlighted(int row) const;
     QString LabelText(int row) const;

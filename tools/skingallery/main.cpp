@@ -1,5 +1,6 @@
 // Renders the skin for review, headless: every picture of the skin store, the program's other
-// pictures and icons, the windows assembled from their skin elements (also at twice the size, the
+// pictures and icons, the program's own windows (RealWindows.cpp), the others assembled from
+// their skin elements (also at twice the size, the
 // way QT_SCALE_FACTOR=2 shows them), each control in each state, a list with every kind of row and
 // an insertion mark, and message boxes of every type. usage: skingallery OUTPUT_FOLDER
 // Run with QT_SCALE_FACTOR=2 to see the program as it is drawn at twice the size (pictures doubled
@@ -21,6 +22,7 @@
 #include "resources/Pictures.h"
 #include "zantodesk/skin/SkinMessageBox.h"
 #include "zantodesk/skin/SkinStore.h"
+#include "tools/skingallery/RealWindows.h"
 
 using namespace zanto;
 
@@ -244,46 +246,6 @@ void Windows() {
     player.AddText(2, QStringLiteral("44KHz"), true);
     player.AddText(3, QStringLiteral("MP3"), true);
     SaveWindow(player, QStringLiteral("window_player"));
-
-    Preview cd(26, 1);
-    for (int n : {27, 28, 31, 32, 33, 35, 36, 37}) {
-        cd.AddButton(n);
-    }
-    cd.AddText(4, QStringLiteral("Coastal Radio Sessions"));
-    cd.AddText(5, QStringLiteral("The Lantern Quartet"));
-    cd.AddText(7, QStringLiteral("Audio CD ready, 11 tracks"));
-    auto* tracks = SkinList(&cd, 6);
-    tracks->InsertColumn(0, QStringLiteral("Tracks"), Qt::AlignLeft, 226);
-    tracks->InsertColumn(1, QStringLiteral("Time"), Qt::AlignRight, 58);
-    const char* names[] = {"Low Tide", "Signal Fires", "Copper Wire", "Northbound", "Still Water", "Ferryman"};
-    const char* times[] = {"03:07", "04:41", "12:30", "02:58", "05:12", "03:33"};
-    for (int i = 0; i < 6; ++i) {
-        tracks->InsertItem(i, QString::fromLatin1(names[i]), -1, i + 1);
-        tracks->SetItemText(i, 1, QString::fromLatin1(times[i]));
-    }
-    tracks->SetItemSelected(2, true);
-    SaveWindow(cd, QStringLiteral("window_cd"));
-
-    Preview playlist(38, 2);
-    for (int n : {40, 41, 44, 45, 46, 47, 48, 49, 50, 51, 52, 53, 54}) {
-        playlist.AddButton(n);
-    }
-    for (int n : {42, 43}) {
-        auto* latch = new ui::LatchButton(&playlist);
-        ui::ApplySkinLatch(latch, n, &skin::GetSkinBitmap);
-        latch->SetLatched(n == 42);
-    }
-    auto* songs = SkinList(&playlist, 8);
-    songs->InsertColumn(0, QStringLiteral("Name"), Qt::AlignLeft, 301 - 110 + 110);
-    songs->SetImageList({resources::LoadIcon(203), resources::LoadIcon(205), resources::LoadIcon(204), resources::LoadIcon(206)}, ui::MxListCtrlEx::kSmallImages);
-    songs->SetLabelCallback([](QString& text, int row, qintptr) { text = QStringLiteral("%1. %2").arg(row + 1).arg(text); });
-    const char* titles[] = {"Harbour Lights.mp3", "Signal Fires.mp3", "Copper Wire.wav", "Glass Cathedral (extended night mix).mp3", "Northbound.mid"};
-    const int icons[] = {2, 3, 2, 0, 2};
-    for (int i = 0; i < 5; ++i) {
-        songs->InsertItem(i, QString::fromLatin1(titles[i]), icons[i], i + 1);
-        songs->SetItemSelected(i, icons[i] >= 2);
-    }
-    SaveWindow(playlist, QStringLiteral("window_playlist"));
 
     for (int card = 0; card < 2; ++card) {
         const int base = card ? 69 : 55;
@@ -516,5 +478,6 @@ int main(int argc, char** argv) {
     ButtonStates(host);
     ListSample(host);
     MessageBoxes();
+    g_failures += gallery::RealWindows(g_out);
     return g_failures == 0 ? 0 : 1;
 }

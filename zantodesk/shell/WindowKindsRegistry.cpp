@@ -1,4 +1,8 @@
+#include "zantodesk/cd/CdTrackFrame.h"
+#include "zantodesk/playlist/PlaylistFrame.h"
 #include "zantodesk/shell/WindowKinds.h"
+#include "zantodesk/shell/about/AboutBox.h"
+#include "zantodesk/shell/options/OptionsDialog.h"
 
 namespace zanto::shell {
 
@@ -10,7 +14,10 @@ WindowKinds& TheWindowKinds() {
 // Each window module adds its slot here as it comes into the program.
 void RegisterWindowKinds() {
     WindowKinds& kinds = TheWindowKinds();
-    (void)kinds;
+    kinds.cdWindow = &cd::OpenCdWindow;
+    kinds.playlistEditor = &playlist::OpenPlaylistEditor;
+    kinds.about = &RunAboutBox;
+    kinds.options = &RunOptionsDialog;
 }
 
 }  // namespace zanto::shell

@@ -34,6 +34,7 @@ TEST(SkinGalleryTest, RendersEveryPictureControlListAndMessageBoxHeadless) {
         {"messagebox_yesnocancel", 0, 0}, {"messagebox_yesno", 0, 0}, {"messagebox_retrycancel", 0, 0},
         {"list_rows", 0, 0}, {"list_mark_after_last", 0, 0}, {"controls_buttons", 0, 0}, {"controls_slider", 0, 0},
         {"controls_latch", 0, 0}, {"controls_label", 0, 0}, {"icons", 0, 0}, {"picture_212", 132, 106},
+        {"window_options", 0, 0}, {"window_about", 316, 184}, {"window_about_credits", 316, 184},
     };
     for (const auto& e : expected) {
         const QImage i = image(e.name);

@@ -1,0 +1,240 @@
+#include "zantodesk/cd/CdTrackView.h"
+
+#include <QApplication>
+#include <QDrag>
+#include <QMimeData>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QUrl>
+
+#include "common/ui/BitmapButton.h"
+#include "common/ui/MxEvent.h"
+#include "common/ui/MxListCtrlEx.h"
+#include "common/ui/SkinApply.h"
+#include "common/ui/WindowShape.h"
+#include "zantodesk/shell/WindowKinds.h"
+#include "zantodesk/skin/SkinStore.h"
+
+namespace zanto::cd {
+namespace {
+
+constexpr ui::SkinButtonSpec kButtons[] = {
+    {kCdCmdPlayer, 31, "Player"},
+    {kCdCmdEject, 28, "Eject CD"},
+    {kCdCmdPlaylist, 32, "View playlist editor"},
+    {kCdCmdMemory, 33, "View ZANTO memory"},
+    {kCdCmdAbout, 35, "About"},
+    {kCdCmdHelp, 36, "Help"},
+    {kCdCmdMinimize, 37, "Minimize"},
+    {kCdCmdClose, 27, "Close"},
+    {kCdCmdCddb, 0, "CDDB"},
+    {kCdCmdPreference, 0, "Preference"},
+};
+constexpr int kBackground = 26;
+constexpr int kHitMask = 34;
+constexpr int kAlbumFont = 4;
+constexpr int kArtistFont = 5;
+constexpr int kListFont = 6;
+constexpr int kStatusFont = 7;
+constexpr int kTimeColumn = 50;
+constexpr int kTracksMargin = 70;
+
+QLabel* SkinLabel(QWidget* parent, int font) {
+    auto* label = new QLabel(parent);
+    ui::ApplySkinFont(label, font, &skin::GetSkinFont);
+    label->setAutoFillBackground(false);
+    label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    return label;
+}
+
+}  // namespace
+
+CdTrackView::CdTrackView(QWidget* mainFrame, std::unique_ptr<CdDriveAccess> drive, QWidget* parent, std::string trackFolder)
+    : ui::SkinnedView(parent, kBackground, kHitMask, &skin::GetSkinBitmap), mainFrame_(mainFrame), drive_(std::move(drive)), trackFolder_(std::move(trackFolder)) {
+    album_ = SkinLabel(this, kAlbumFont);
+    artist_ = SkinLabel(this, kArtistFont);
+    status_ = SkinLabel(this, kStatusFont);
+    list_ = new ui::MxListCtrlEx(this);
+    list_->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    list_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    new ui::ListDragStarter(list_, [this](int) { StartDrag(); });
+    connect(list_, &QTreeWidget::itemDoubleClicked, this, [this] { SendToPlayer(); });
+    CreateButtons({std::begin(kButtons), std::end(kButtons)});
+    watch_.setSingleShot(true);
+    watch_.setInterval(kWatchMs);
+    connect(&watch_, &QTimer::timeout, this, &CdTrackView::Refresh);
+    buttonTimer_.setInterval(kPlayerButtonMs);
+    connect(&buttonTimer_, &QTimer::timeout, this, &CdTrackView::UpdateButtons);
+}
+
+CdTrackView::~CdTrackView() {
+    if (drive_) drive_->Close();
+}
+
+void CdTrackView::FirstDisplay() {
+    ui::ApplySkinList(list_, kListFont, &skin::GetSkinFont);
+    list_->InsertColumn(0, QStringLiteral("Tracks"), Qt::AlignLeft, 50);
+    list_->InsertColumn(1, QStringLiteral("Time"), Qt::AlignRight, 50);
+
+    ApplyBackground();
+    list_->setColumnWidth(0, std::max(0, list_->width() - kTracksMargin));
+    list_->setColumnWidth(1, kTimeColumn);
+    watch_.start();
+    buttonTimer_.start();
+}
+
+void CdTrackView::OnCommand(int id) {
+    switch (id) {
+        case kCdCmdPlayer: SendToPlayer(); break;
+        case kCdCmdEject: Eject(); break;
+        case kCdCmdPlaylist: PostToMain(shell::kFramePlaylist, 0); break;
+        case kCdCmdMemory: PostToMain(shell::kFrameMemory, 7); break;
+        case kCdCmdAbout: PostToMain(shell::kFrameAbout, reinterpret_cast<intptr_t>(static_cast<QWidget*>(this))); break;
+        case kCdCmdHelp: shell::OpenHelp(shell::kHelpCd); break;
+        case kCdCmdMinimize: window()->showMinimized(); break;
+        case kCdCmdClose: window()->close(); break;
+        default: break;
+    }
+}
+
+void CdTrackView::Rearm() {
+    drive_->Close();
+    watch_.start(kWatchMs);
+}
+
+void CdTrackView::Refresh() {
+    watch_.stop();
+    status_->setText(QStringLiteral(" "));
+    if (!drive_->Open(kDriveWaitMs)) {
+        if (!discPresent_) status_->setText(QString::fromLatin1(kCannotOpenText));
+        Rearm();
+        return;
+    }
+    if (table_.empty()) status_->setText(QString::fromLatin1(kInsertDiscText));
+    const bool present = drive_->IsMediaPresent();
+    if (present != discPresent_) {
+        discPresent_ = present;
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+        list_->DeleteAllItems();
+        album_->clear();
+        artist_->clear();
+        ReadDisc();
+        if (!table_.empty()) {
+            FillList();
+            // The disc is shown now; the request to insert one must not stay for another second.
+            status_->setText(QStringLiteral(" "));
+        } else {
+            status_->setText(QString::fromLatin1(kInsertDiscText));
+        }
+        QApplication::restoreOverrideCursor();
+    }
+    Rearm();
+}
+
+void CdTrackView::ReadDisc() {
+    table_.clear();
+    names_ = CCDDiscNames{};
+    if (!discPresent_ || drive_->GetDiscInfo(info_) != 1) return;
+    for (int track = 1; track <= info_.trackCount; ++track) {
+        TrackEntry entry;
+        CDTrackInfo ti;
+        if (drive_->IsAudioTrack(track) > 0 && drive_->GetTrackInfo(track, ti)) {
+            entry.audio = true;
+            entry.startMsf = ti.start;
+            entry.lengthMsf = ti.length;
+        }
+        table_.push_back(entry);
+    }
+    if (table_.empty()) return;
+    CCDDiscNames known;
+    if (LoadDiscNames(*drive_, known) == 1 && known.tracks.size() == table_.size()) {
+        names_ = known;
+    } else if (drive_->GetCdText(known) && known.tracks.size() == table_.size()) {
+        // No usable cache entry: the disc's own texts, each missing one from the defaults.
+        const CCDDiscNames defaults = NamesForTable(table_, nullptr);
+        names_.artist = known.artist.empty() ? defaults.artist : known.artist;
+        names_.title = known.title.empty() ? defaults.title : known.title;
+        for (size_t i = 0; i < table_.size(); ++i) {
+            names_.tracks.push_back(known.tracks[i].empty() || !table_[i].audio ? defaults.tracks[i] : known.tracks[i]);
+        }
+    } else {
+        names_ = NamesForTable(table_, nullptr);
+    }
+}
+
+void CdTrackView::FillList() {
+    for (size_t i = 0; i < table_.size(); ++i) {
+        const int row = list_->InsertItem(int(i), QString::fromStdString(TrackRowText(int(i), names_.tracks[i], table_[i])));
+        list_->SetItemText(row, 1, QString::fromStdString(TrackTimeText(table_[i])));
+    }
+    album_->setText(QString::fromStdString(names_.title));
+    artist_->setText(QString::fromStdString(names_.artist));
+}
+
+void CdTrackView::UpdateButtons() { Button(kCdCmdPlayer)->setEnabled(MainEnabled() && list_->ItemCount() > 0); }
+
+std::vector<int> CdTrackView::ChosenRows(bool allWhenNone) const {
+    std::vector<int> rows;
+    for (int row = 0; row < list_->ItemCount(); ++row) {
+        if (list_->IsItemSelected(row)) rows.push_back(row);
+    }
+    if (rows.empty() && allWhenNone) {
+        for (int row = 0; row < list_->ItemCount(); ++row) rows.push_back(row);
+    }
+    return rows;
+}
+
+void CdTrackView::SendToPlayer() {
+    if (!MainEnabled()) return;
+    watch_.stop();
+    const std::vector<std::string> paths =
+        WriteTrackFiles(trackFolder_, table_, ChosenRows(true), info_.discId, info_.firstTrackStart, true);
+    std::string block;
+    for (const std::string& p : paths) block.append(p).push_back('\0');
+    block.push_back('\0');
+    if (!paths.empty()) {
+        ui::MxEvent message(ui::kMxPlayFiles, 0, reinterpret_cast<intptr_t>(block.data()));
+        QCoreApplication::sendEvent(mainFrame_, &message);
+    }
+    Rearm();
+}
+
+void CdTrackView::Eject() {
+    if (drive_->Open(kDriveWaitMs)) {
+        drive_->ToggleDoor();
+        drive_->Close();
+    }
+}
+
+QMimeData* CdTrackView::DragData() {
+    const std::vector<int> rows = ChosenRows(false);
+    if (rows.empty()) return nullptr;
+    watch_.stop();
+    const std::vector<std::string> paths = WriteTrackFiles(trackFolder_, table_, rows, info_.discId, info_.firstTrackStart, false);
+    if (paths.empty()) {
+        Rearm();
+        return nullptr;
+    }
+    QList<QUrl> urls;
+    for (const std::string& p : paths) urls << QUrl::fromLocalFile(QString::fromStdString(p));
+    auto* data = new QMimeData;
+    data->setUrls(urls);
+    return data;
+}
+
+void CdTrackView::StartDrag() {
+    QMimeData* data = DragData();
+    if (data == nullptr) return;
+    auto* drag = new QDrag(list_);
+    drag->setMimeData(data);
+    drag->exec(Qt::CopyAction, Qt::CopyAction);
+    Rearm();
+}
+
+bool CdTrackView::MainEnabled() const { return mainFrame_ != nullptr && mainFrame_->isEnabled(); }
+
+void CdTrackView::PostToMain(int kind, intptr_t lParam) {
+    if (mainFrame_ != nullptr) QCoreApplication::postEvent(mainFrame_, new ui::MxEvent(ui::kMxCreateFrame, uintptr_t(kind), lParam));
+}
+
+}  // namespace zanto::cd

@@ -1,0 +1,99 @@
+#pragma once
+// The CD track window's view: album title, artist, status and the track list of the disc in the
+// drive, watched once a second; tracks go to the player or are dragged out as track files.
+#include <QLabel>
+#include <QPointer>
+#include <QTimer>
+#include <QWidget>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "common/cd/CDDiscNames.h"
+#include "common/ui/SkinnedForm.h"
+#include "zantodesk/cd/CdDriveAccess.h"
+#include "zantodesk/cd/CdTrackTable.h"
+
+class QMimeData;
+
+namespace zanto::ui {
+class BitmapButton;
+class MxListCtrlEx;
+}  // namespace zanto::ui
+
+namespace zanto::cd {
+
+enum CdCommand : int {
+    kCdCmdHelp = 1071,
+    kCdCmdAbout = 1068,
+    kCdCmdMemory = 1072,
+    kCdCmdPlaylist = 1005,
+    kCdCmdPlayer = 1026,
+    kCdCmdEject = 1021,
+    kCdCmdMinimize = 1017,
+    kCdCmdClose = 1028,
+    kCdCmdCddb = 1025,
+    kCdCmdPreference = 1029,
+};
+inline constexpr int kWatchMs = 1000;       // timer 100, one shot, armed again after each refresh
+inline constexpr int kPlayerButtonMs = 100; // timer 102
+inline constexpr int kDriveWaitMs = 10;
+// Strings 200 and 204.
+inline constexpr const char* kCannotOpenText = "Cannot open device. waiting...";
+inline constexpr const char* kInsertDiscText = "Please insert Audio CD.";
+
+class CdTrackView : public ui::SkinnedView {
+    Q_OBJECT
+public:
+    CdTrackView(QWidget* mainFrame, std::unique_ptr<CdDriveAccess> drive, QWidget* parent = nullptr,
+                std::string trackFolder = TrackFileFolder());
+    ~CdTrackView() override;
+
+    // Skins the view and starts the two timers.
+    void FirstDisplay();
+    void OnCommand(int id) override;
+
+    // Timer 100 and timer 102, callable directly.
+    void Refresh();
+    void UpdateButtons();
+    // "Player" and the double click: the chosen tracks' files as one "MxPlayFiles" list.
+    void SendToPlayer();
+    void Eject();
+    // Track files of the selected rows as "text/uri-list"; null when no row is selected.
+    QMimeData* DragData();
+
+    bool DiscPresent() const { return discPresent_; }
+    const std::vector<TrackEntry>& Table() const { return table_; }
+    const CCDDiscNames& Names() const { return names_; }
+    QString Album() const { return album_->text(); }
+    QString Artist() const { return artist_->text(); }
+    QString Status() const { return status_->text(); }
+    ui::MxListCtrlEx* List() const { return list_; }
+    bool WatchArmed() const { return watch_.isActive(); }
+
+private:
+    void ReadDisc();
+    void FillList();
+    std::vector<int> ChosenRows(bool allWhenNone) const;
+    void StartDrag();
+    void PostToMain(int kind, intptr_t lParam);
+    bool MainEnabled() const;
+    void Rearm();
+
+    QPointer<QWidget> mainFrame_;
+    std::unique_ptr<CdDriveAccess> drive_;
+    std::string trackFolder_;
+    bool discPresent_ = false;
+    CDDiscInfo info_;
+    std::vector<TrackEntry> table_;
+    CCDDiscNames names_;
+    QLabel* album_;
+    QLabel* artist_;
+    QLabel* status_;
+    ui::MxListCtrlEx* list_;
+    QTimer watch_;
+    QTimer buttonTimer_;
+};
+
+}  // namespace zanto::cd

@@ -1,0 +1,227 @@
+#include <gtest/gtest.h>
+
+#include <QMimeData>
+#include <QUrl>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "common/cd/CDDevice.h"
+#include "common/cd/CDPlayerIni.h"
+#include "common/cd/CDTrackFile.h"
+#include "common/cd/PrivateProfile.h"
+#include "common/stream/MediaFileStream.h"
+#include "common/testing/DiscImage.h"
+#include "common/testing/QtApp.h"
+#include "common/testing/ScopedVariable.h"
+#include "common/testing/TempDir.h"
+#include "common/ui/BitmapButton.h"
+#include "common/ui/MxEvent.h"
+#include "common/ui/MxListCtrlEx.h"
+#include "zantodesk/cd/CdTrackFrame.h"
+#include "zantodesk/cd/CdTrackView.h"
+#include "zantodesk/skin/SkinStore.h"
+
+using namespace zanto;
+using namespace zanto::cd;
+namespace fs = std::filesystem;
+
+namespace {
+
+// Stands for the main frame: records the named messages, with the file list of "MxPlayFiles".
+class MainFrameStub : public QWidget {
+public:
+    std::vector<std::vector<std::string>> played;
+    std::vector<std::pair<uintptr_t, intptr_t>> created;
+
+protected:
+    bool event(QEvent* e) override {
+        if (ui::MxEvent::Is(e, ui::kMxPlayFiles)) {
+            auto* m = static_cast<ui::MxEvent*>(e);
+            std::vector<std::string> files;
+            EXPECT_EQ(m->wParam, 0u);
+            for (const char* p = reinterpret_cast<const char*>(m->lParam); *p != '\0'; p += std::strlen(p) + 1) files.emplace_back(p);
+            played.push_back(files);
+            return true;
+        }
+        if (ui::MxEvent::Is(e, ui::kMxCreateFrame)) {
+            auto* m = static_cast<ui::MxEvent*>(e);
+            created.emplace_back(m->wParam, m->lParam);
+            return true;
+        }
+        return QWidget::event(e);
+    }
+};
+
+class CdTrackViewTest : public ::testing::Test {
+protected:
+    QApplication& app = testkit::QtApp();
+    testkit::TempDir dir;
+    testkit::ScopedVariable runtime{"XDG_RUNTIME_DIR", dir.Path()};
+    testkit::ScopedVariable cache{"ZANTO_CDPLAYER_INI", dir / "CDPLAYER.INI"};
+    std::string cue = dir / "disc.cue";
+    MainFrameStub main;
+    std::unique_ptr<CdTrackFrame> frame;
+    CdTrackView* view = nullptr;
+
+    void SetUp() override {
+        if (!skin::TheSkinStore().IsBuilt()) skin::TheSkinStore().Build();
+        frame = std::make_unique<CdTrackFrame>(&main, MakeDeviceDrive(cue), dir / "tracks");
+        view = frame->View();
+    }
+
+    void Insert(const std::vector<testkit::ImageTrack>& tracks) { testkit::WriteDiscImage(dir.Path(), tracks); }
+    void Remove() {
+        fs::remove(cue);
+        fs::remove(dir / "disc.bin");
+    }
+    std::vector<std::string> Rows(int column) const {
+        std::vector<std::string> out;
+        for (int i = 0; i < view->List()->ItemCount(); ++i) out.push_back(view->List()->ItemText(i, column).toStdString());
+        return out;
+    }
+    uint32_t DiscId() {
+        CCDDevice device(Clock::System(), cue, DefaultSinkFactory(), dir / "probe.lock");
+        CDDiscInfo info;
+        EXPECT_EQ(device.Open(0), 1);
+        EXPECT_EQ(device.GetDiscInfo(info), 1);
+        return info.discId;
+    }
+};
+
+}  // namespace
+
+TEST_F(CdTrackViewTest, SkinnedLayoutWithTheHiddenButtons) {
+    EXPECT_FALSE(frame->mask().isEmpty());
+    EXPECT_TRUE(view->Button(kCdCmdCddb)->isHidden());
+    EXPECT_TRUE(view->Button(kCdCmdPreference)->isHidden());
+    EXPECT_EQ(view->Button(kCdCmdPlayer)->toolTip(), QStringLiteral("Player"));
+    EXPECT_EQ(view->List()->columnWidth(1), 50);
+    EXPECT_EQ(view->List()->columnWidth(0), view->List()->width() - 70);
+    EXPECT_EQ(view->List()->headerItem()->text(0), QStringLiteral("Tracks"));
+    EXPECT_EQ(view->List()->headerItem()->text(1), QStringLiteral("Time"));
+    EXPECT_TRUE(view->WatchArmed());
+}
+
+TEST_F(CdTrackViewTest, ADiscPutInAndTakenOutBetweenTwoTicks) {
+    view->Refresh();
+    EXPECT_EQ(view->Status(), QString::fromLatin1(kInsertDiscText));
+    EXPECT_EQ(view->List()->ItemCount(), 0);
+    EXPECT_TRUE(view->WatchArmed());
+
+    Insert({{true, 75 * 187}, {true, 75 * 750}});
+    view->Refresh();
+    EXPECT_TRUE(view->DiscPresent());
+    EXPECT_EQ(Rows(0), (std::vector<std::string>{"1.Track 1", "2.Track 2"}));
+    EXPECT_EQ(Rows(1), (std::vector<std::string>{"03:07", "12:30"}));
+    EXPECT_EQ(view->Album(), QStringLiteral("New Album"));
+    EXPECT_EQ(view->Artist(), QStringLiteral("New Artist"));
+    EXPECT_EQ(view->Status(), QStringLiteral(" "));
+
+    Remove();
+    view->Refresh();
+    EXPECT_FALSE(view->DiscPresent());
+    EXPECT_EQ(view->List()->ItemCount(), 0);
+    EXPECT_EQ(view->Album(), QString());
+    EXPECT_EQ(view->Status(), QString::fromLatin1(kInsertDiscText));
+}
+
+TEST_F(CdTrackViewTest, ADataTrackShowsNoTitleAndGetsNoTrackFile) {
+    Insert({{false, 300}, {true, 75}, {true, 150}});
+    view->Refresh();
+    EXPECT_EQ(Rows(0), (std::vector<std::string>{"1.", "2.Track 2", "3.Track 3"}));
+    EXPECT_EQ(Rows(1), (std::vector<std::string>{" ", "00:01", "00:02"}));
+    // Nothing selected: every track goes.
+    view->SendToPlayer();
+    ASSERT_EQ(main.played.size(), 1u);
+    EXPECT_EQ(main.played[0], (std::vector<std::string>{dir / "tracks/Track2.cda", dir / "tracks/Track3.cda"}));
+    CMediaFileStream stream;
+    ASSERT_EQ(stream.Open((dir / "tracks/Track3.cda").c_str()), 1);
+    CCDTrackFile track;
+    ASSERT_EQ(track.Read(stream), 1);
+    EXPECT_EQ(track.TrackNumber(), 3);
+    EXPECT_EQ(track.StartSector(), 375u);
+    EXPECT_EQ(track.SectorCount(), 150u);
+    EXPECT_EQ(track.DiscId(), DiscId());
+    // Selected rows only.
+    view->List()->SetItemSelected(1, true);
+    view->SendToPlayer();
+    EXPECT_EQ(main.played[1], std::vector<std::string>{dir / "tracks/Track2.cda"});
+    std::unique_ptr<QMimeData> drag(view->DragData());
+    ASSERT_NE(drag, nullptr);
+    EXPECT_EQ(drag->urls(), QList<QUrl>{QUrl::fromLocalFile(QString::fromStdString(dir / "tracks/Track2.cda"))});
+    view->List()->clearSelection();
+    EXPECT_EQ(view->DragData(), nullptr);
+}
+
+TEST_F(CdTrackViewTest, NamesFromTheCacheWinOverTheDisc) {
+    Insert({{true, 75}, {true, 75}});
+    const std::string ini = dir / "CDPLAYER.INI";
+    const std::string section = DiscSectionName(DiscId());
+    ASSERT_TRUE(WriteProfileString(ini, section, "Artist", "The Lantern Quartet"));
+    ASSERT_TRUE(WriteProfileString(ini, section, "Title", "Coastal Radio Sessions"));
+    ASSERT_TRUE(WriteProfileString(ini, section, "Numtracks", "2"));
+    ASSERT_TRUE(WriteProfileString(ini, section, TrackKey(0), "Low Tide"));
+    ASSERT_TRUE(WriteProfileString(ini, section, TrackKey(1), "Signal Fires"));
+    view->Refresh();
+    EXPECT_EQ(Rows(0), (std::vector<std::string>{"1.Low Tide", "2.Signal Fires"}));
+    EXPECT_EQ(view->Album(), QStringLiteral("Coastal Radio Sessions"));
+    EXPECT_EQ(view->Artist(), QStringLiteral("The Lantern Quartet"));
+}
+
+TEST_F(CdTrackViewTest, CdTextNamesTheDiscWhenTheCacheDoesNot) {
+    Insert({{true, 75}, {true, 75}, {true, 75}});
+    // The same image with CD-Text: the disc's performer and title, titles of tracks 1 and 3.
+    std::ifstream in(cue);
+    std::stringstream text;
+    text << "PERFORMER \"Harbour Band\"\nTITLE \"Night Crossing\"\n";
+    std::string line;
+    int track = 0;
+    while (std::getline(in, line)) {
+        text << line << "\n";
+        if (line.find("TRACK") != std::string::npos) {
+            ++track;
+            if (track != 2) text << "    TITLE \"Song " << track << "\"\n";
+        }
+    }
+    in.close();
+    std::ofstream(cue) << text.str();
+    view->Refresh();
+    EXPECT_EQ(view->Artist(), QStringLiteral("Harbour Band"));
+    EXPECT_EQ(view->Album(), QStringLiteral("Night Crossing"));
+    EXPECT_EQ(Rows(0), (std::vector<std::string>{"1.Song 1", "2.Track 2", "3.Song 3"}));
+}
+
+TEST_F(CdTrackViewTest, ADriveHeldElsewhereSaysSoWhileNothingIsShown) {
+    Insert({{true, 75}});
+    CCDDevice player(Clock::System(), cue, DefaultSinkFactory());
+    ASSERT_EQ(player.Open(0), 1);
+    view->Refresh();
+    EXPECT_EQ(view->Status(), QString::fromLatin1(kCannotOpenText));
+    player.Close();
+    view->Refresh();
+    EXPECT_EQ(view->List()->ItemCount(), 1);
+    ASSERT_EQ(player.Open(0), 1);
+    view->Refresh();
+    EXPECT_EQ(view->List()->ItemCount(), 1);  // the shown disc stays
+    EXPECT_EQ(view->Status(), QStringLiteral(" "));
+}
+
+TEST_F(CdTrackViewTest, PlayerButtonAndWindowCommands) {
+    view->UpdateButtons();
+    EXPECT_FALSE(view->Button(kCdCmdPlayer)->isEnabled());
+    Insert({{true, 75}});
+    view->Refresh();
+    view->UpdateButtons();
+    EXPECT_TRUE(view->Button(kCdCmdPlayer)->isEnabled());
+    main.setEnabled(false);
+    view->UpdateButtons();
+    EXPECT_FALSE(view->Button(kCdCmdPlayer)->isEnabled());
+    view->SendToPlayer();
+    EXPECT_TRUE(main.played.empty());
+    main.setEnabled(true);
+    view->OnCommand(kCdCmdPlaylist);
+    view->OnCommand(kCdCmdMemory);
+    QCoreApplication::sendPostedEvents(&main);
+    EXPECT_EQ(main.created, (std::vector<std::pair<uintptr_t, intptr_t>>{{2, 0}, {1, 7}}));
+}

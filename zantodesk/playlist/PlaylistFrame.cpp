@@ -1,0 +1,24 @@
+#include "zantodesk/playlist/PlaylistFrame.h"
+
+#include "zantodesk/playlist/PlaylistView.h"
+#include "zantodesk/skin/SkinLayout.h"
+#include "zantodesk/skin/SkinStore.h"
+
+namespace zanto::playlist {
+
+PlaylistFrame::PlaylistFrame(QWidget* mainFrame, player::PlayQueue& queue, PlaylistDialogs* dialogs, PlaylistMessages* messages)
+    : ui::SkinnedFrame(mainFrame, skin::kPlaylistRegion, &skin::GetSkinRegion) {
+    setWindowTitle(QString::fromLatin1(kPlaylistTitle));
+    view_ = new PlaylistView(mainFrame, queue, this, dialogs, messages);
+    view_->FirstDisplay();
+    Fit(view_);
+}
+
+QWidget* OpenPlaylistEditor(QWidget* mainFrame) {
+    auto* frame = new PlaylistFrame(mainFrame, player::ProcessPlayQueue());
+    frame->setAttribute(Qt::WA_DeleteOnClose);
+    frame->show();
+    return frame;
+}
+
+}  // namespace zanto::playlist

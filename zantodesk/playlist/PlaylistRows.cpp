@@ -1,0 +1,81 @@
+#include "zantodesk/playlist/PlaylistRows.h"
+
+#include <algorithm>
+#include <cctype>
+
+#include "common/Paths.h"
+#include "common/cd/CDTrackFile.h"
+#include "common/stream/MediaFileStream.h"
+
+namespace zanto::playlist {
+namespace {
+
+bool EndsWithCda(const std::string& path) {
+    if (path.size() < 4) return false;
+    const char* tail = path.c_str() + path.size() - 4;
+    return tail[0] == '.' && std::tolower(static_cast<unsigned char>(tail[1])) == 'c' &&
+           std::tolower(static_cast<unsigned char>(tail[2])) == 'd' && std::tolower(static_cast<unsigned char>(tail[3])) == 'a';
+}
+
+}  // namespace
+
+int RowIcon(uint8_t flags, bool current) {
+    return ((flags & player::kEntryMarked) != 0 ? kIconMarked : kIconUnmarked) + (current ? 1 : 0);
+}
+
+std::string RowTitle(const std::string& path, const std::string& iniPath) {
+    std::string text = FileNameOf(path);
+    if (!EndsWithCda(path)) return text;
+    CMediaFileStream stream;
+    if (stream.Open(path.c_str()) == 0) return text;
+    CCDTrackFile track;
+    if (track.Read(stream) != 0) {
+        char title[256] = {};
+        if (track.GetTitle(title, sizeof title, iniPath) > 0) text = title;
+    }
+    stream.Close();
+    return text;
+}
+
+std::vector<int> ToggleMarks(player::PlayQueue& queue, int row, bool rowSelected, const std::vector<int>& selectedRows) {
+    if (row < 0 || row >= queue.Count()) return {};
+    const bool mark = (queue.FlagsOf(row, player::IndexKind::ByEntry) & player::kEntryMarked) == 0;
+    const uint8_t flags = mark ? player::kEntryMarked : 0;
+    std::vector<int> changed = rowSelected ? selectedRows : std::vector<int>{row};
+    changed.erase(std::remove_if(changed.begin(), changed.end(), [&](int r) { return r < 0 || r >= queue.Count(); }),
+                  changed.end());
+    for (int r : changed) queue.SetFlags(r, flags, player::IndexKind::ByEntry);
+    return changed;
+}
+
+void MarkAll(player::PlayQueue& queue, bool marked) {
+    const uint8_t flags = marked ? player::kEntryMarked : 0;
+    for (int i = 0; i < queue.Count(); ++i) queue.SetFlags(i, flags, player::IndexKind::ByEntry);
+}
+
+DroppedRange DropNames(PlaylistFiles& files, player::PlayQueue& queue, const std::vector<std::string>& names, int target,
+                       const std::vector<int>& movedRows) {
+    target = std::clamp(target, 0, queue.Count());
+    int currentRank = -1;
+    const int current = queue.CurrentEntry();
+    int removed = 0;
+    for (size_t k = 0; k < movedRows.size(); ++k) {
+        const int row = movedRows[k] - removed;
+        if (row < 0 || row >= queue.Count()) continue;
+        if (movedRows[k] == current) currentRank = static_cast<int>(k);
+        if (row < target) --target;
+        queue.Remove(row, player::IndexKind::ByEntry);
+        ++removed;
+    }
+    DroppedRange range{target, target};
+    int at = target;
+    for (size_t k = 0; k < names.size(); ++k) {
+        const int before = at;
+        at = files.AddPath(names[k], at);
+        if (static_cast<int>(k) == currentRank && at > before) queue.SetPosition(before, player::IndexKind::ByEntry);
+    }
+    range.end = at;
+    return range;
+}
+
+}  // namespace zanto::playlist

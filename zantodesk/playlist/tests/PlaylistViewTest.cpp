@@ -1,0 +1,377 @@
+#include <gtest/gtest.h>
+
+#include <QDropEvent>
+#include <QMimeData>
+#include <QUrl>
+
+#include "common/Settings.h"
+#include "common/testing/QtApp.h"
+#include "common/testing/ScopedVariable.h"
+#include "common/ui/BitmapButton.h"
+#include "common/ui/LatchButton.h"
+#include "common/ui/MxEvent.h"
+#include "common/ui/MxListCtrlEx.h"
+#include "zantodesk/playlist/PlaylistFrame.h"
+#include "zantodesk/playlist/PlaylistRows.h"
+#include "zantodesk/playlist/PlaylistView.h"
+#include "zantodesk/playlist/tests/PlaylistTestKit.h"
+#include "zantodesk/skin/SkinStore.h"
+
+using namespace zanto;
+using namespace zanto::playlist;
+using player::IndexKind;
+
+namespace zanto::shell {
+extern int g_lastHelpContext;
+}
+
+namespace {
+
+// Stands for the main frame: records the named messages it gets.
+class MainFrameStub : public QWidget {
+public:
+    struct Message {
+        std::string name;
+        uintptr_t wParam;
+        intptr_t lParam;
+        bool operator==(const Message&) const = default;
+    };
+    std::vector<Message> messages;
+
+protected:
+    bool event(QEvent* e) override {
+        for (std::string_view name : {ui::kMxPlayFiles, ui::kMxCreateFrame}) {
+            if (ui::MxEvent::Is(e, name)) {
+                auto* m = static_cast<ui::MxEvent*>(e);
+                messages.push_back({std::string(name), m->wParam, m->lParam});
+                return true;
+            }
+        }
+        return QWidget::event(e);
+    }
+};
+
+class ScriptedDialogs : public PlaylistDialogs {
+public:
+    QString open;
+    QString save;
+    QStringList add;
+    QString lastFolder;
+    QStringList lastFilters;
+    int saveAsked = 0;
+    QString OpenPlaylist(QWidget*, const QString& folder) override {
+        lastFolder = folder;
+        return open;
+    }
+    QString SavePlaylist(QWidget*, const QString& folder) override {
+        lastFolder = folder;
+        ++saveAsked;
+        return save;
+    }
+    QStringList AddFiles(QWidget*, const QString& folder, const QStringList& filters) override {
+        lastFolder = folder;
+        lastFilters = filters;
+        return add;
+    }
+};
+
+class PlaylistViewTest : public zanto::playlist::testkit::PlaylistFixture {
+protected:
+    void SetUp() override {
+        if (!skin::TheSkinStore().IsBuilt()) skin::TheSkinStore().Build();
+        frame = std::make_unique<PlaylistFrame>(&main, queue, &dialogs, &messages);
+        view = frame->View();
+        list = view->List();
+        view->UpdateRows();  // the first tick after the first display
+    }
+
+    std::vector<std::string> Texts() const {
+        std::vector<std::string> out;
+        for (int i = 0; i < list->ItemCount(); ++i) out.push_back(list->ItemText(i, 0).toStdString());
+        return out;
+    }
+    std::vector<int> Icons() const {
+        std::vector<int> out;
+        for (int i = 0; i < list->ItemCount(); ++i) out.push_back(list->ItemImage(i));
+        return out;
+    }
+    std::vector<bool> Selection() const {
+        std::vector<bool> out;
+        for (int i = 0; i < list->ItemCount(); ++i) out.push_back(list->IsItemSelected(i));
+        return out;
+    }
+    // n generated files added through the Add command.
+    std::vector<std::string> AddFiles(int n) {
+        std::vector<std::string> paths;
+        dialogs.add.clear();
+        for (int i = 0; i < n; ++i) {
+            paths.push_back(Mp3("song" + std::to_string(queue.Count() + i) + ".mp3"));
+            dialogs.add << QString::fromStdString(paths.back());
+        }
+        view->Add();
+        view->FillAllRows();
+        return paths;
+    }
+    void Drop(const std::vector<std::string>& names, QPoint at) {
+        QMimeData data;
+        QList<QUrl> urls;
+        for (const auto& n : names) urls << QUrl::fromLocalFile(QString::fromStdString(n));
+        data.setUrls(urls);
+        QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(list->viewport(), &enter);
+        QDropEvent drop(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(list->viewport(), &drop);
+        view->FillAllRows();
+    }
+    void ClickIcon(int row) {
+        ui::MxEvent click(ui::kMxListCtrlEx, uintptr_t(row) << 16, 0);
+        QCoreApplication::sendEvent(view, &click);
+        EXPECT_EQ(click.result, 1);
+    }
+
+    QApplication& app = zanto::testkit::QtApp();
+    zanto::testkit::ScopedVariable settingsFile{"ZANTO_SETTINGS", dir / "settings.reg"};
+    MainFrameStub main;
+    ScriptedDialogs dialogs;
+    std::unique_ptr<PlaylistFrame> frame;
+    PlaylistView* view = nullptr;
+    ui::MxListCtrlEx* list = nullptr;
+};
+
+}  // namespace
+
+TEST_F(PlaylistViewTest, SkinnedLayout) {
+    EXPECT_EQ(frame->windowTitle(), QStringLiteral("Playlist Editor"));
+    EXPECT_FALSE(frame->mask().isEmpty());
+    EXPECT_EQ(view->size(), frame->size());
+    EXPECT_EQ(list->geometry(), QRect(89, 50, 301, 154));
+    EXPECT_EQ(list->columnWidth(0), 301 - 110);
+    EXPECT_EQ(list->headerItem()->text(0), QStringLiteral("Name"));
+    EXPECT_EQ(view->Button(kCmdPlay)->toolTip(), QStringLiteral("Begin playing current playlist"));
+    EXPECT_EQ(view->Button(kCmdPlay)->pos(), QPoint(17, 101));
+    EXPECT_EQ(view->AllButton()->pos(), QPoint(21, 65));
+    EXPECT_TRUE(list->IconClick());
+}
+
+TEST_F(PlaylistViewTest, AddFillsSelectedMarkedRowsAndRemembersTheFolder) {
+    settings::WriteSfmt("MPEG (*.mp3,*.mp2)|*.mp3;*.mp2|");
+    AddFiles(3);
+    EXPECT_EQ(Texts(), (std::vector<std::string>{"song0.mp3", "song1.mp3", "song2.mp3"}));
+    // The queue's first entry is its current one.
+    EXPECT_EQ(Icons(), (std::vector<int>{3, 2, 2}));
+    EXPECT_EQ(Selection(), (std::vector<bool>{true, true, true}));
+    EXPECT_EQ(settings::ReadLodir(), dir.Path());
+    EXPECT_EQ(dialogs.lastFilters, (QStringList{QStringLiteral("MPEG (*.mp3 *.mp2)"), QStringLiteral("All Files (*.*)")}));
+    // Cancel adds nothing.
+    dialogs.add.clear();
+    view->Add();
+    EXPECT_EQ(queue.Count(), 3);
+    // A folder adds its plain files, and the dialog starts in the stored folder.
+    const std::string sub = dir / "more";
+    std::filesystem::create_directory(sub);
+    zanto::testkit::WriteFile(sub + "/b.mp3", zanto::testkit::MpegFrames(zanto::testkit::kMp3Header, 2));
+    zanto::testkit::WriteFile(sub + "/a.mp3", zanto::testkit::MpegFrames(zanto::testkit::kMp3Header, 2));
+    std::filesystem::create_directory(sub + "/inner");
+    dialogs.add = {QString::fromStdString(sub)};
+    view->Add();
+    view->FillAllRows();
+    EXPECT_EQ(dialogs.lastFolder.toStdString(), dir.Path());
+    EXPECT_EQ(Texts(), (std::vector<std::string>{"song0.mp3", "song1.mp3", "song2.mp3", "a.mp3", "b.mp3"}));
+    // The earlier rows were deselected before the new ones came.
+    EXPECT_EQ(Selection(), (std::vector<bool>{false, false, false, true, true}));
+}
+
+TEST_F(PlaylistViewTest, IconClicksToggleOneRowOrEverySelectedRow) {
+    AddFiles(4);
+    list->clearSelection();
+    list->SetItemSelected(1, true);
+    list->SetItemSelected(2, true);
+    ClickIcon(0);  // unselected: itself only
+    EXPECT_EQ(Icons(), (std::vector<int>{1, 2, 2, 2}));
+    ClickIcon(2);  // selected: both selected rows
+    EXPECT_EQ(Icons(), (std::vector<int>{1, 0, 0, 2}));
+    EXPECT_EQ(queue.CountMarked(), 1);
+    EXPECT_EQ(Selection(), (std::vector<bool>{false, true, true, false}));
+    ui::MxEvent other(ui::kMxListCtrlEx, (uintptr_t(1) << 16) | 1, 0);
+    QCoreApplication::sendEvent(view, &other);
+    EXPECT_EQ(other.result, 0);
+}
+
+TEST_F(PlaylistViewTest, AllAndClearLatchAndReleaseEachOther) {
+    AddFiles(3);
+    view->OnCommand(kCmdClear);
+    EXPECT_EQ(queue.CountMarked(), 0);
+    EXPECT_EQ(Icons(), (std::vector<int>{1, 0, 0}));
+    EXPECT_EQ(Selection(), (std::vector<bool>{false, false, false}));
+    EXPECT_TRUE(view->ClearButton()->IsLatched());
+    view->OnCommand(kCmdAll);
+    EXPECT_EQ(queue.CountMarked(), 3);
+    EXPECT_EQ(Selection(), (std::vector<bool>{true, true, true}));
+    EXPECT_TRUE(view->AllButton()->IsLatched());
+    EXPECT_FALSE(view->ClearButton()->IsLatched());
+}
+
+TEST_F(PlaylistViewTest, PlayMarksEverythingWhenNothingIsMarkedAndOnlyWithTheMainWindowEnabled) {
+    AddFiles(2);
+    view->Clear();
+    main.setEnabled(false);
+    view->Play();
+    EXPECT_TRUE(main.messages.empty());
+    view->UpdateButtons();
+    EXPECT_FALSE(view->Button(kCmdPlay)->isEnabled());
+    main.setEnabled(true);
+    view->UpdateButtons();
+    EXPECT_TRUE(view->Button(kCmdPlay)->isEnabled());
+    view->Play();
+    EXPECT_EQ(queue.CountMarked(), 2);
+    EXPECT_EQ(Icons(), (std::vector<int>{3, 2}));
+    ASSERT_EQ(main.messages.size(), 1u);
+    EXPECT_EQ(main.messages[0], (MainFrameStub::Message{"MxPlayFiles", 0, 0}));
+    // A double click plays what is selected.
+    list->clearSelection();
+    list->SetItemSelected(1, true);
+    view->PlaySelection();
+    EXPECT_EQ(Icons(), (std::vector<int>{1, 2}));
+    EXPECT_EQ(main.messages.size(), 2u);
+}
+
+TEST_F(PlaylistViewTest, RemovingThePlayingEntryTellsThePlayerFirst) {
+    const auto paths = AddFiles(4);
+    queue.SetPosition(2, IndexKind::ByEntry);
+    list->clearSelection();
+    view->UpdateButtons();
+    EXPECT_FALSE(view->Button(kCmdRemove)->isEnabled());
+    list->SetItemSelected(0, true);
+    list->SetItemSelected(2, true);
+    view->UpdateButtons();
+    EXPECT_TRUE(view->Button(kCmdRemove)->isEnabled());
+    view->Remove();
+    EXPECT_EQ(Texts(), (std::vector<std::string>{"song1.mp3", "song3.mp3"}));
+    EXPECT_EQ(Paths(), (std::vector<std::string>{paths[1], paths[3]}));
+    QCoreApplication::sendPostedEvents(&main);
+    EXPECT_EQ(main.messages, (std::vector<MainFrameStub::Message>{{"MxPlayFiles", 1, 0}}));
+    // Removing rows that are not playing tells nobody.
+    list->SetItemSelected(0, true);
+    view->Remove();
+    QCoreApplication::sendPostedEvents(&main);
+    EXPECT_EQ(main.messages.size(), 1u);
+}
+
+TEST_F(PlaylistViewTest, SaveAsksForANameOnceThenOpenReadsItBack) {
+    const auto paths = AddFiles(3);
+    const QString name = QString::fromStdString(dir / "list.pst");
+    dialogs.save = name;
+    view->OnCommand(kCmdSave);
+    view->OnCommand(kCmdSave);
+    EXPECT_EQ(dialogs.saveAsked, 1);
+    view->OnCommand(kCmdSaveAs);
+    EXPECT_EQ(dialogs.saveAsked, 2);
+    // Cancel in Save As leaves the list unnamed and writes nothing new.
+    dialogs.save.clear();
+    view->OnCommand(kCmdSaveAs);
+    EXPECT_TRUE(view->Files().CurrentFile().empty());
+
+    view->OnCommand(kCmdNew);
+    EXPECT_EQ(list->ItemCount(), 0);
+    EXPECT_EQ(queue.Count(), 0);
+    dialogs.open = name;
+    view->OnCommand(kCmdOpen);
+    view->FillAllRows();
+    EXPECT_EQ(Paths(), paths);
+    EXPECT_EQ(Texts(), (std::vector<std::string>{"song0.mp3", "song1.mp3", "song2.mp3"}));
+    EXPECT_EQ(view->Files().CurrentFile(), name.toStdString());
+    EXPECT_EQ(settings::ReadLodir(), dir.Path());
+    QCoreApplication::sendPostedEvents(&main);
+    // New and Open's New each stop the player.
+    EXPECT_EQ(main.messages, (std::vector<MainFrameStub::Message>{{"MxPlayFiles", 1, 0}, {"MxPlayFiles", 1, 0}}));
+
+    // An M3U round trip keeps the MPEG files.
+    const QString m3u = QString::fromStdString(dir / "list.m3u");
+    dialogs.save = m3u;
+    view->SaveAs();
+    dialogs.open = m3u;
+    view->Open();
+    EXPECT_EQ(Paths(), paths);
+}
+
+TEST_F(PlaylistViewTest, DropsInsertAtTheRowUnderThePoint) {
+    AddFiles(3);
+    const std::string a = Mp3("dropped.mp3");
+    const QPoint onRow1 = list->GetItemRectEx(1, ui::MxListCtrlEx::kBounds).center();
+    Drop({a, dir / "nothing.mp3"}, onRow1);
+    EXPECT_EQ(Texts(), (std::vector<std::string>{"song0.mp3", "dropped.mp3", "song1.mp3", "song2.mp3"}));
+    EXPECT_EQ(Selection(), (std::vector<bool>{false, true, false, false}));
+    EXPECT_EQ(list->InsertionMark(), -1);
+    // Below the last row is the end of the list.
+    const QPoint below(10, list->GetItemRectEx(3, ui::MxListCtrlEx::kBounds).bottom() + 4);
+    Drop({Mp3("last.mp3")}, below);
+    EXPECT_EQ(Texts().back(), "last.mp3");
+    // Beside the list: at the end, as the desktop's file drops always go.
+    QMimeData beside;
+    beside.setUrls({QUrl::fromLocalFile(QString::fromStdString(Mp3("beside.mp3")))});
+    QDragEnterEvent enterView(QPoint(5, 5), Qt::CopyAction, &beside, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(view, &enterView);
+    EXPECT_TRUE(enterView.isAccepted());
+    QDropEvent dropView(QPoint(5, 5), Qt::CopyAction, &beside, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(view, &dropView);
+    view->FillAllRows();
+    EXPECT_EQ(Texts().back(), "beside.mp3");
+    // Data without files drops nothing.
+    QMimeData text;
+    text.setText(QStringLiteral("hello"));
+    QDropEvent drop(onRow1, Qt::CopyAction, &text, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(list->viewport(), &drop);
+    EXPECT_EQ(queue.Count(), 6);
+}
+
+TEST_F(PlaylistViewTest, DraggingThePlayingRowWithinTheListKeepsItPlaying) {
+    const auto paths = AddFiles(4);
+    queue.SetPosition(1, IndexKind::ByEntry);
+    view->UpdateRows();
+    EXPECT_EQ(Icons(), (std::vector<int>{2, 3, 2, 2}));
+    list->clearSelection();
+    list->SetItemSelected(1, true);
+    std::unique_ptr<QMimeData> data(view->BeginDragData());
+    ASSERT_NE(data, nullptr);
+    EXPECT_EQ(data->urls(), QList<QUrl>{QUrl::fromLocalFile(QString::fromStdString(paths[1]))});
+    EXPECT_EQ(queue.CountSelected(), 1);
+    view->DropOnList({paths[1]}, 4, true);
+    view->EndDrag();
+    view->FillAllRows();
+    view->UpdateRows();
+    EXPECT_EQ(Paths(), (std::vector<std::string>{paths[0], paths[2], paths[3], paths[1]}));
+    EXPECT_EQ(Texts(), (std::vector<std::string>{"song0.mp3", "song2.mp3", "song3.mp3", "song1.mp3"}));
+    EXPECT_EQ(queue.CurrentEntry(), 3);
+    EXPECT_EQ(Icons(), (std::vector<int>{2, 2, 2, 3}));
+    EXPECT_EQ(queue.CountSelected(), 0);
+    // Nothing selected: nothing to drag.
+    list->clearSelection();
+    EXPECT_EQ(view->BeginDragData(), nullptr);
+}
+
+TEST_F(PlaylistViewTest, PlayerChangesRebuildTheRowsAndTheCurrentIconFollows) {
+    AddFiles(2);
+    queue.Add(Mp3("from-player.mp3"));
+    queue.SetFlags(0, 0, IndexKind::ByEntry);
+    queue.SetChanged(true);
+    queue.SetPosition(2, IndexKind::ByEntry);
+    view->UpdateRows();
+    EXPECT_FALSE(queue.Changed());
+    EXPECT_EQ(Texts(), (std::vector<std::string>{"song0.mp3", "song1.mp3", "from-player.mp3"}));
+    EXPECT_EQ(Icons(), (std::vector<int>{0, 2, 3}));
+    queue.SetPosition(0, IndexKind::ByEntry);
+    view->UpdateRows();
+    EXPECT_EQ(Icons(), (std::vector<int>{1, 2, 2}));
+}
+
+TEST_F(PlaylistViewTest, WindowButtonsAskTheMainFrame) {
+    view->OnCommand(kCmdCdWindow);
+    view->OnCommand(kCmdMemory);
+    view->OnCommand(kCmdHelp);
+    view->OnCommand(kCmdAbout);
+    QCoreApplication::sendPostedEvents(&main);
+    EXPECT_EQ(main.messages, (std::vector<MainFrameStub::Message>{{"MxCreateFrame", 0, 0},
+                                                                  {"MxCreateFrame", 1, 7},
+                                                                  {"MxCreateFrame", 3, reinterpret_cast<intptr_t>(static_cast<QWidget*>(view))}}));
+    EXPECT_EQ(shell::g_lastHelpContext, 1);
+}

@@ -1,0 +1,172 @@
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QRadioButton>
+
+#include "common/Settings.h"
+#include "common/testing/QtApp.h"
+#include "common/testing/ScopedVariable.h"
+#include "common/testing/TempDir.h"
+#include "memview/link/port/FindMxDevice.h"
+#include "memview/link/port/PortDriver.h"
+#include "zantodesk/player/PluginHost.h"
+#include "zantodesk/shell/options/OptionsDialog.h"
+
+using namespace zanto;
+using namespace zanto::shell;
+
+namespace {
+
+constexpr uint32_t kLpt1 = 0x378;
+constexpr uint32_t kLpt2 = 0x278;
+
+class OptionsDialogTest : public ::testing::Test {
+protected:
+    QApplication& app = testkit::QtApp();
+    testkit::TempDir dir;
+    testkit::ScopedVariable settingsFile{"ZANTO_SETTINGS", dir / "settings.reg"};
+    std::array<uint32_t, 4> ports{kLpt1, kLpt2, 0, 0};
+    uint32_t playerAt = kLpt2;
+    std::vector<std::string> shown;
+    bool registerOk = true;
+
+    OptionsDialog::Services Services() {
+        OptionsDialog::Services s;
+        s.search = [this](uint32_t* values) {
+            if (values != nullptr) std::copy(ports.begin(), ports.end(), values);
+            return playerAt;
+        };
+        s.message = [this](QWidget*, const QString& text, unsigned) {
+            shown.push_back(text.toStdString());
+            return 1;
+        };
+        s.registerPlugins = [this](QWidget*, std::vector<std::string>& plugins, std::string& filter) {
+            plugins = {"/x/mpegaud.hma"};
+            filter = "MPEG (*.mp3)|*.mp3|";
+            return registerOk;
+        };
+        s.virtualPlayerDefault = dir / "vp";
+        return s;
+    }
+};
+
+}  // namespace
+
+TEST_F(OptionsDialogTest, OpeningEnablesThePresentPortsAndSelectsTheStoredOne) {
+    settings::WritePort(int32_t(kLpt2));
+    settings::WriteQuick(true);
+    settings::WriteM3u(false);
+    settings::WriteProxy("cache.example.net:3128");
+    OptionsDialog dialog(nullptr, Services());
+    dialog.Opening();
+    EXPECT_TRUE(dialog.PortButton(0)->isEnabled());
+    EXPECT_TRUE(dialog.PortButton(1)->isEnabled());
+    EXPECT_FALSE(dialog.PortButton(2)->isEnabled());
+    EXPECT_FALSE(dialog.PortButton(3)->isEnabled());
+    EXPECT_TRUE(dialog.PortButton(1)->isChecked());
+    EXPECT_TRUE(dialog.QuickBox()->isChecked());
+    EXPECT_FALSE(dialog.M3uBox()->isChecked());
+    EXPECT_EQ(dialog.ProxyEdit()->text(), QStringLiteral("cache.example.net:3128"));
+    EXPECT_EQ(dialog.PortButton(0)->text(), QStringLiteral(":LPT&1"));
+    EXPECT_TRUE(shown.empty());
+}
+
+TEST_F(OptionsDialogTest, WithoutPortsEveryChoiceIsOffAndOkAsksForAPort) {
+    ports = {0, 0, 0, 0};
+    OptionsDialog dialog(nullptr, Services());
+    dialog.Opening();
+    for (int i = 0; i < 4; ++i) EXPECT_FALSE(dialog.PortButton(i)->isEnabled());
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0], kPortProblemText);
+    EXPECT_FALSE(dialog.Ok());
+    EXPECT_EQ(shown.size(), 2u);
+    EXPECT_EQ(settings::ReadPort(), -1);
+    EXPECT_EQ(settings::ReadQuick(), false);
+}
+
+TEST_F(OptionsDialogTest, PortNeverChosenSelectsNothing) {
+    OptionsDialog dialog(nullptr, Services());
+    dialog.Opening();
+    for (int i = 0; i < 4; ++i) EXPECT_FALSE(dialog.PortButton(i)->isChecked());
+    EXPECT_FALSE(dialog.VirtualButton()->isChecked());
+    EXPECT_FALSE(dialog.Ok());
+    EXPECT_EQ(shown, std::vector<std::string>{kPortProblemText});
+}
+
+TEST_F(OptionsDialogTest, FindSelectsThePlayersPortOrSaysItIsNotThere) {
+    OptionsDialog dialog(nullptr, Services());
+    dialog.Opening();
+    dialog.Find();
+    EXPECT_TRUE(dialog.PortButton(1)->isChecked());
+    playerAt = 0xFFFFFFFF;
+    dialog.Find();
+    EXPECT_EQ(shown, std::vector<std::string>{kPlayerNotFoundText});
+    EXPECT_TRUE(dialog.PortButton(1)->isChecked());
+}
+
+TEST_F(OptionsDialogTest, OkChecksTheProxyThenStoresEverything) {
+    struct {
+        const char* proxy;
+        bool accepted;
+    } cases[] = {{"proxy.example.net:8080", true}, {"proxy.example.net", false}, {"", true}};
+    for (const auto& c : cases) {
+        settings::WriteProxy("before:1");
+        shown.clear();
+        OptionsDialog dialog(nullptr, Services());
+        dialog.Opening();
+        dialog.PortButton(0)->setChecked(true);
+        dialog.M3uBox()->setChecked(true);
+        dialog.ProxyEdit()->setText(QString::fromLatin1(c.proxy));
+        EXPECT_EQ(dialog.Ok(), c.accepted) << c.proxy;
+        if (c.accepted) {
+            EXPECT_TRUE(shown.empty());
+            EXPECT_EQ(settings::ReadProxy(), c.proxy);
+            EXPECT_EQ(settings::ReadPort(), int32_t(kLpt1));
+            EXPECT_TRUE(settings::ReadM3u());
+        } else {
+            EXPECT_EQ(shown, std::vector<std::string>{kProxyFormText});
+            EXPECT_EQ(settings::ReadProxy(), "before:1");
+        }
+    }
+}
+
+TEST_F(OptionsDialogTest, TheVirtualPlayerIsUsedAtTheNextLinkAndThePortKeepsItsMeaning) {
+    settings::WritePort(int32_t(kLpt2));
+    OptionsDialog dialog(nullptr, Services());
+    dialog.Opening();
+    EXPECT_EQ(dialog.VirtualFolder()->text().toStdString(), dir / "vp");
+    dialog.VirtualButton()->setChecked(true);
+    ASSERT_TRUE(dialog.Ok());
+    EXPECT_EQ(settings::ReadVirtualPlayer(), dir / "vp");
+    EXPECT_EQ(settings::ReadPort(), int32_t(kLpt2));
+    PortDriver& chosen = ProcessPortDriver();
+    EXPECT_NE(&chosen, &HardwarePortDriver());
+    uint32_t values[4] = {};
+    EXPECT_EQ(FindMxDevice(values, chosen), 0x378u);
+
+    // Reopened, the virtual player is the choice; an LPT choice gives the ports back.
+    OptionsDialog again(nullptr, Services());
+    again.Opening();
+    EXPECT_TRUE(again.VirtualButton()->isChecked());
+    again.PortButton(0)->setChecked(true);
+    ASSERT_TRUE(again.Ok());
+    EXPECT_EQ(settings::ReadVirtualPlayer(), "");
+    EXPECT_EQ(&ProcessPortDriver(), &HardwarePortDriver());
+}
+
+TEST_F(OptionsDialogTest, PlugInReplacesListAndFilterOnlyOnItsOk) {
+    OptionsDialog dialog(nullptr, Services());
+    dialog.SetFilterText("old|*.x|");
+    dialog.SetPlugins({"/old.hma"});
+    registerOk = false;
+    dialog.PlugIn();
+    EXPECT_EQ(dialog.FilterText(), "old|*.x|");
+    EXPECT_EQ(dialog.Plugins(), std::vector<std::string>{"/old.hma"});
+    EXPECT_FALSE(dialog.PluginsRescanned());
+    registerOk = true;
+    dialog.PlugIn();
+    EXPECT_EQ(dialog.FilterText(), std::string("MPEG (*.mp3)|*.mp3|") + PluginHost::kAllFilesFilter);
+    EXPECT_EQ(dialog.Plugins(), std::vector<std::string>{"/x/mpegaud.hma"});
+    EXPECT_TRUE(dialog.PluginsRescanned());
+}
