@@ -143,6 +143,29 @@ TEST(PrivateProfileTest, WritingChangesOnlyTheKey) {
     EXPECT_EQ(ReadProfileString(ini, "Other", "keep", "", 512), "me");
 }
 
+TEST(PrivateProfileTest, AValueEndsAtANulByte) {
+    // Titles go out as C strings with their length: both must agree.
+    zanto::testkit::TempDir dir;
+    const std::string ini = dir / "n.ini";
+    Put(ini, std::string("[2F0A]\n0=ab\0cd\n1=\0\nTitle=x\n", 27));
+    EXPECT_EQ(ReadProfileString(ini, "2F0A", "0", "", 512), "ab");
+    EXPECT_EQ(ReadProfileString(ini, "2F0A", "1", "fallback", 512), "");
+    EXPECT_EQ(ReadProfileString(ini, "2F0A", "Title", "", 512), "x");
+}
+
+TEST(PrivateProfileTest, WritingFindsTheFirstSectionBehindAUtf8Mark) {
+    // The readers skip the mark, so the section they find is the one a write has to change; a
+    // later section of the same name is never read.
+    zanto::testkit::TempDir dir;
+    const std::string ini = dir / "m.ini";
+    Put(ini, "\xEF\xBB\xBF[2F0A]\r\n0=Old\r\n[2f0a]\r\n0=Hidden\r\n");
+    ASSERT_TRUE(WriteProfileString(ini, "2F0A", "0", "New"));
+    EXPECT_EQ(ReadProfileString(ini, "2F0A", "0", "", 512), "New");
+    ASSERT_TRUE(WriteProfileString(ini, "2F0A", "1", "Two"));
+    EXPECT_EQ(ReadProfileString(ini, "2F0A", "1", "", 512), "Two");
+    EXPECT_EQ(Slurp(ini), "\xEF\xBB\xBF[2F0A]\r\n0=New\r\n1=Two\r\n[2f0a]\r\n0=Hidden\r\n");
+}
+
 TEST(PrivateProfileTest, WritingRefusesWhatCannotBeStored) {
     zanto::testkit::TempDir dir;
     const std::string ini = dir / "r.ini";
