@@ -9,6 +9,7 @@
 #include "common/testing/TempDir.h"
 
 using namespace zanto::cd;
+using namespace std::string_literals;
 
 namespace {
 
@@ -38,6 +39,8 @@ TEST(PrivateProfileTest, ReadsSectionsAndKeysIgnoringCase) {
         "KEY=second occurrence\r\n"
         "empty=\r\n"
         "eq=a=b\r\n"
+        "nul=ab\0cd\r\n"  // a title goes out as a C string with its length: a NUL ends it
+        "nulonly=\0\r\n"
         "[ Second ]\n"
         "Key=two\n"
         "[first]\n"
@@ -46,7 +49,7 @@ TEST(PrivateProfileTest, ReadsSectionsAndKeysIgnoringCase) {
         "[unterminated\n"
         "key=three\n"
         "[Last]\n"
-        "tail=no line end");
+        "tail=no line end"s);
     struct {
         const char* section;
         const char* key;
@@ -61,6 +64,8 @@ TEST(PrivateProfileTest, ReadsSectionsAndKeysIgnoringCase) {
         {"First", "broken line without equals", "(default)"},
         {"First", "empty", ""},
         {"First", "eq", "a=b"},
+        {"First", "nul", "ab"},
+        {"First", "nulonly", ""},
         {"second", "key", "two"},
         {"First", "Late", "(default)"},
         {"unterminated", "key", "three"},
@@ -141,16 +146,6 @@ TEST(PrivateProfileTest, WritingChangesOnlyTheKey) {
         EXPECT_EQ(ReadProfileString(ini, s.section, s.key, "", 512), s.value) << s.name;
     }
     EXPECT_EQ(ReadProfileString(ini, "Other", "keep", "", 512), "me");
-}
-
-TEST(PrivateProfileTest, AValueEndsAtANulByte) {
-    // Titles go out as C strings with their length: both must agree.
-    zanto::testkit::TempDir dir;
-    const std::string ini = dir / "n.ini";
-    Put(ini, std::string("[2F0A]\n0=ab\0cd\n1=\0\nTitle=x\n", 27));
-    EXPECT_EQ(ReadProfileString(ini, "2F0A", "0", "", 512), "ab");
-    EXPECT_EQ(ReadProfileString(ini, "2F0A", "1", "fallback", 512), "");
-    EXPECT_EQ(ReadProfileString(ini, "2F0A", "Title", "", 512), "x");
 }
 
 TEST(PrivateProfileTest, WritingFindsTheFirstSectionBehindAUtf8Mark) {
