@@ -204,8 +204,9 @@ SettingsDocument SettingsDocument::Parse(const std::string& text) {
     while (start < text.size()) {
         size_t end = text.find('\n', start);
         if (end == std::string::npos) end = text.size();
+        // A line that does not parse is written back byte for byte, carriage returns included,
+        // so that rewriting the file again and again never wears it down.
         std::string raw = text.substr(start, end - start);
-        if (!raw.empty() && raw.back() == '\r') raw.pop_back();
         start = end + 1;
         std::string line = Trim(raw);
         if (line.size() >= 2 && line.front() == '[' && line.back() == ']') {
@@ -230,8 +231,11 @@ SettingsDocument SettingsDocument::Parse(const std::string& text) {
 
 std::string SettingsDocument::Serialize() const {
     std::string out;
-    for (const auto& section : sections_) {
-        if (!section.key.empty()) out += "[" + section.key + "]\n";
+    for (size_t i = 0; i < sections_.size(); ++i) {
+        const Section& section = sections_[i];
+        // Every header read is written back, "[]" too: without it the lines under it would join
+        // the section before and their values count where they did not.
+        if (i > 0 || !section.key.empty()) out += "[" + section.key + "]\n";
         for (const auto& line : section.lines) {
             if (line.value)
                 out += Quote(line.name) + "=" + FormatValue(*line.value) + "\n";

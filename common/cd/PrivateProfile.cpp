@@ -19,6 +19,8 @@ namespace {
 // cost reading time.
 constexpr size_t kKeptLine = 16384;
 
+constexpr std::string_view kUtf8Mark = "\xEF\xBB\xBF";
+
 char Lower(char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; }
 
 bool SameName(std::string_view a, std::string_view b) {
@@ -112,7 +114,7 @@ ProfileSection ProfileSection::Load(const std::string& file, const std::string& 
     bool inside = false;
     bool first = true;
     ForEachLine(fd, [&](std::string_view line) {
-        if (first && line.starts_with("\xEF\xBB\xBF")) line.remove_prefix(3);
+        if (first && line.starts_with(kUtf8Mark)) line.remove_prefix(kUtf8Mark.size());
         first = false;
         std::string_view name, key, value;
         if (SectionOf(line, name)) {
@@ -137,7 +139,10 @@ const std::string* ProfileSection::Find(const std::string& key) const {
 std::string ProfileSection::String(const std::string& key, const std::string& fallback, uint32_t bufferSize) const {
     if (bufferSize == 0) return std::string();
     const std::string* v = Find(key);
-    return CutOnCharacter(v ? *v : fallback, bufferSize - 1);
+    // The value goes out as a C string: a NUL byte in the file ends it, so the length returned
+    // with it is the length its readers see.
+    const std::string& text = v ? *v : fallback;
+    return CutOnCharacter(text.substr(0, text.find('\0')), bufferSize - 1);
 }
 
 int32_t ProfileSection::Int(const std::string& key, int32_t fallback) const {
@@ -247,10 +252,12 @@ bool WriteProfileString(const std::string& file, const std::string& section, con
         return b;
     };
 
+    // The section the readers find: they skip a UTF-8 mark before the first line.
     size_t head = lines.size();
     for (size_t i = 0; i < lines.size() && head == lines.size(); ++i) {
-        std::string_view name;
-        if (SectionOf(body(lines[i]), name) && SameName(name, sectionName)) head = i;
+        std::string_view name, b = body(lines[i]);
+        if (i == 0 && b.starts_with(kUtf8Mark)) b.remove_prefix(kUtf8Mark.size());
+        if (SectionOf(b, name) && SameName(name, sectionName)) head = i;
     }
     if (head == lines.size()) {
         lines.push_back("[" + std::string(sectionName) + "]\r\n");

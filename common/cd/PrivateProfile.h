@@ -17,8 +17,8 @@ public:
     static ProfileSection Load(const std::string& file, const std::string& section);
 
     bool Found() const { return found_; }
-    // The value cut to bufferSize - 1 bytes (on a UTF-8 character boundary), or the default when
-    // the key is missing.
+    // The value up to its first NUL byte, cut to bufferSize - 1 bytes (on a UTF-8 character
+    // boundary), or the default when the key is missing.
     std::string String(const std::string& key, const std::string& fallback, uint32_t bufferSize) const;
     // The value as a decimal number (optional sign, digits up to the first other character, 0
     // when there are none), or the default when the key is missing.

@@ -105,6 +105,28 @@ TEST_F(SettingsTest, CorruptFileReadsAsDefaultsAndItsLinesSurviveAWrite) {
     EXPECT_NE(after.find("\"half\"=\"open"), std::string::npos);
 }
 
+TEST_F(SettingsTest, LinesThatDoNotParseKeepEveryByteThroughRepeatedWrites) {
+    WriteRaw("junk\r\r\n\r\n[Software\\Corvane\\Zanto\\Kp50]\r\n\"half\"=\"open\r\n");
+    for (int volume : {10, 20, 30}) ASSERT_TRUE(settings::WriteVolume(volume));
+    EXPECT_EQ(settings::ReadVolume(), 30);
+    const std::string after = ReadRaw();
+    EXPECT_EQ(after.substr(0, 9), "junk\r\r\n\r\n");
+    EXPECT_NE(after.find("\"half\"=\"open\r\n"), std::string::npos);
+}
+
+TEST_F(SettingsTest, ValuesUnderAnEmptyHeaderStayOutOfTheSectionBefore) {
+    WriteRaw("[Software\\Corvane\\Zanto\\Kp50]\n\"volume\"=dword:0000000a\n[]\n"
+             "\"volume\"=dword:00000014\n[ ]\n\"port\"=dword:00000378\n");
+    EXPECT_EQ(settings::ReadVolume(), 10);
+    EXPECT_EQ(settings::ReadPort(), -1);
+    // Storing another value rewrites the file; the lines under the empty headers still count
+    // nowhere.
+    ASSERT_TRUE(settings::WriteProxy("server:8080"));
+    EXPECT_EQ(settings::ReadVolume(), 10);
+    EXPECT_EQ(settings::ReadPort(), -1);
+    EXPECT_EQ(settings::ReadProxy(), "server:8080");
+}
+
 TEST_F(SettingsTest, UnwritableFolderMakesWritesFailAndReadsGiveDefaults) {
     if (geteuid() == 0) {
         // Root writes anywhere; a path below a regular file cannot be created by anyone.

@@ -9,6 +9,7 @@
 #include "common/testing/TempDir.h"
 
 using namespace zanto::cd;
+using namespace std::string_literals;
 
 namespace {
 
@@ -38,6 +39,8 @@ TEST(PrivateProfileTest, ReadsSectionsAndKeysIgnoringCase) {
         "KEY=second occurrence\r\n"
         "empty=\r\n"
         "eq=a=b\r\n"
+        "nul=ab\0cd\r\n"  // a title goes out as a C string with its length: a NUL ends it
+        "nulonly=\0\r\n"
         "[ Second ]\n"
         "Key=two\n"
         "[first]\n"
@@ -46,7 +49,7 @@ TEST(PrivateProfileTest, ReadsSectionsAndKeysIgnoringCase) {
         "[unterminated\n"
         "key=three\n"
         "[Last]\n"
-        "tail=no line end");
+        "tail=no line end"s);
     struct {
         const char* section;
         const char* key;
@@ -61,6 +64,8 @@ TEST(PrivateProfileTest, ReadsSectionsAndKeysIgnoringCase) {
         {"First", "broken line without equals", "(default)"},
         {"First", "empty", ""},
         {"First", "eq", "a=b"},
+        {"First", "nul", "ab"},
+        {"First", "nulonly", ""},
         {"second", "key", "two"},
         {"First", "Late", "(default)"},
         {"unterminated", "key", "three"},
@@ -141,6 +146,19 @@ TEST(PrivateProfileTest, WritingChangesOnlyTheKey) {
         EXPECT_EQ(ReadProfileString(ini, s.section, s.key, "", 512), s.value) << s.name;
     }
     EXPECT_EQ(ReadProfileString(ini, "Other", "keep", "", 512), "me");
+}
+
+TEST(PrivateProfileTest, WritingFindsTheFirstSectionBehindAUtf8Mark) {
+    // The readers skip the mark, so the section they find is the one a write has to change; a
+    // later section of the same name is never read.
+    zanto::testkit::TempDir dir;
+    const std::string ini = dir / "m.ini";
+    Put(ini, "\xEF\xBB\xBF[2F0A]\r\n0=Old\r\n[2f0a]\r\n0=Hidden\r\n");
+    ASSERT_TRUE(WriteProfileString(ini, "2F0A", "0", "New"));
+    EXPECT_EQ(ReadProfileString(ini, "2F0A", "0", "", 512), "New");
+    ASSERT_TRUE(WriteProfileString(ini, "2F0A", "1", "Two"));
+    EXPECT_EQ(ReadProfileString(ini, "2F0A", "1", "", 512), "Two");
+    EXPECT_EQ(Slurp(ini), "\xEF\xBB\xBF[2F0A]\r\n0=New\r\n1=Two\r\n[2f0a]\r\n0=Hidden\r\n");
 }
 
 TEST(PrivateProfileTest, WritingRefusesWhatCannotBeStored) {
