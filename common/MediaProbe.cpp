@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "common/MpegHeader.h"
+#include "common/RegularFile.h"
 
 namespace zanto {
 
@@ -196,8 +197,8 @@ uint32_t ProbeMpegFrame(ByteSource& s) {
 
 ProbeResult ProbeMpegFileDetailed(const std::string& path) {
     ProbeResult r;
-    // Non-blocking, so a FIFO named by a playlist cannot hang the probe: its pread fails instead.
-    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    // A FIFO named by a playlist cannot hang the probe: only a regular file is opened.
+    int fd = OpenRegularFile(path, O_RDONLY);
     if (fd < 0) {
         r.error = errno;
         return r;
