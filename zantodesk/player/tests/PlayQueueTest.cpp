@@ -25,6 +25,20 @@ std::vector<std::string> Paths(const PlayQueue& q) {
     return out;
 }
 
+// n entries in mode, the position on order place position.
+void Start(PlayQueue& q, int n, PlayMode mode, int position) {
+    Fill(q, n);
+    q.SetMode(mode);
+    q.SetPosition(position, IndexKind::ByOrder);
+}
+
+// The paths in play order.
+std::vector<std::string> PlayOrderPaths(const PlayQueue& q) {
+    std::vector<std::string> out;
+    for (uint16_t e : q.Order()) out.push_back(q.PathOf(e, IndexKind::ByEntry));
+    return out;
+}
+
 bool IsPermutation(const PlayQueue& q) {
     std::vector<uint16_t> sorted = q.Order();
     std::sort(sorted.begin(), sorted.end());
@@ -242,20 +256,15 @@ TEST(PlayQueueTest, RemoveAdjustsPositionAndRenumbers) {
 TEST(PlayQueueTest, RemoveInRandomModeKeepsEveryOtherEntryInItsPlace) {
     FakeClock clock(77);
     PlayQueue q(clock);
-    Fill(q, 8);
-    q.SetMode(kPlayRandom);
-    q.SetPosition(4, IndexKind::ByOrder);
+    Start(q, 8, kPlayRandom, 4);
     const std::string current = q.CurrentPath();
-    std::vector<std::string> playOrder;
-    for (uint16_t e : q.Order()) playOrder.push_back(q.PathOf(e, IndexKind::ByEntry));
+    std::vector<std::string> playOrder = PlayOrderPaths(q);
 
     // Remove the entry at order place 1 (before the current one) by its entry index.
     const std::string gone = playOrder[1];
     q.Remove(q.Order()[1], IndexKind::ByEntry);
     playOrder.erase(playOrder.begin() + 1);
-    std::vector<std::string> now;
-    for (uint16_t e : q.Order()) now.push_back(q.PathOf(e, IndexKind::ByEntry));
-    EXPECT_EQ(now, playOrder);
+    EXPECT_EQ(PlayOrderPaths(q), playOrder);
     EXPECT_EQ(q.CurrentPath(), current);
     EXPECT_EQ(q.Position(), 3);
     EXPECT_TRUE(IsPermutation(q));
@@ -345,22 +354,15 @@ TEST(PlayQueueTest, DroppedRunsKeepThePlayOrderOfEveryEntry) {
     for (PlayMode mode : {kPlayNormal, kPlayRandom, kPlayRandomRepeat}) {
         FakeClock clock(77);
         PlayQueue q(clock);
-        Fill(q, 40);
-        q.SetMode(mode);
-        q.SetPosition(5, IndexKind::ByOrder);
+        Start(q, 40, mode, 5);
         const std::string current = q.CurrentPath();
-        auto playOrder = [&] {
-            std::vector<std::string> out;
-            for (int i = 0; i < q.Count(); ++i) out.push_back(q.PathOf(i, IndexKind::ByOrder));
-            return out;
-        };
         auto dropAt = [&](int row, int n, const std::string& tag) {
             for (int i = 0; i < n; ++i) {
                 row = q.Insert(row, tag + std::to_string(i)) + 1;
                 if (i % 7 == 3) EXPECT_EQ(q.CurrentPath(), current);  // a read in the middle of a run
             }
         };
-        std::vector<std::string> before = playOrder();
+        std::vector<std::string> before = PlayOrderPaths(q);
         dropAt(3, 30, "a");
         dropAt(0, 10, "b");
         q.Remove(q.Count() - 1, IndexKind::ByEntry);
@@ -371,7 +373,7 @@ TEST(PlayQueueTest, DroppedRunsKeepThePlayOrderOfEveryEntry) {
         EXPECT_EQ(q.CurrentPath(), current) << mode;
         // The old entries in their old relative order.
         std::vector<std::string> old;
-        for (const auto& p : playOrder())
+        for (const auto& p : PlayOrderPaths(q))
             if (p[0] == 'e') old.push_back(p);
         EXPECT_EQ(old, before) << mode;
         // List order: b0..b9, e0..e2, a0..a29 with c4..c0 at row 10, e3..e38, d0..d4.
