@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "common/MediaProbe.h"
-#include "common/RegularFile.h"
 #include "common/MpegHeader.h"
+#include "common/RegularFile.h"
 #include "zantodesk/playlist/PlaylistLineReader.h"
 #include "zantodesk/playlist/PlaylistNames.h"
 
