@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "common/MpegHeader.h"
+#include "common/RegularFile.h"
 
 namespace zanto {
 
@@ -156,6 +157,25 @@ bool ProbeRiffWave(ByteSource& s, uint16_t expectedTag, WaveFormat* out) {
     return found && f.formatTag == expectedTag && (f.channels == 1 || f.channels == 2);
 }
 
+namespace {
+
+// Five frames on from the header h at offset: h when each step lands on a valid header, else the
+// value found where a step failed (0 for a frame length of 0).
+uint32_t ChainCheck(ByteSource& s, uint64_t offset, uint32_t h) {
+    const uint32_t first = h;
+    uint64_t at = offset;
+    for (int i = 0; i < 5; ++i) {
+        const uint32_t frame = mpeg::FrameLength(h);
+        if (frame == 0) return 0;
+        at += frame;
+        h = HeaderAt(s, at);
+        if (!mpeg::IsValidHeader(h)) return h;
+    }
+    return first;
+}
+
+}  // namespace
+
 uint32_t ProbeMpegFrame(ByteSource& s) {
     constexpr uint64_t kSearchLimit = 10240;
     uint64_t start = 0;
@@ -172,32 +192,31 @@ uint32_t ProbeMpegFrame(ByteSource& s) {
     WaveFormat wave;
     if (ProbeRiffWave(s, 0x55, &wave)) start = wave.dataOffset;
 
+    // A valid header right at the start offset is taken when its frames chain, whatever its
+    // first sixteen bits: an MPEG-1 Layer I frame without CRC starts 0xFFFF.
     uint64_t offset = start;
-    // The filler rule holds for the very first candidate too; otherwise a file that begins with
-    // 0xFF bytes would be taken as a frame of bit rate 0.
-    uint32_t h = UnlessFiller(HeaderAt(s, offset));
+    uint32_t h = HeaderAt(s, offset);
+    if (offset >= limit) return h;  // a tag reaching past the limit: its first header decides alone
+    // Only a header of a real layer, bit rate and sample rate: 0xFF filler (bit-rate index 15,
+    // the reserved sample rate) chains with itself in four-byte steps.
+    const bool real = mpeg::IsValidHeader(h) && mpeg::Layer(h) != 0 && mpeg::BitRate(h) != 0 &&
+                      mpeg::SampleRate(h) > 1;
+    if (real && ChainCheck(s, offset, h) == h) return h;
+    // Otherwise the filler rule holds for the very first candidate too, so that a file that
+    // begins with 0xFF bytes is found at its real first frame, not taken as a frame of bit rate 0.
+    h = UnlessFiller(h);
     while (!mpeg::IsValidHeader(h) && offset < limit) {
         ++offset;
         h = UnlessFiller(HeaderAt(s, offset));
     }
     if (offset >= limit) return h;
-
-    const uint32_t first = h;
-    uint64_t at = offset;
-    for (int i = 0; i < 5; ++i) {
-        uint32_t frame = mpeg::FrameLength(h);
-        if (frame == 0) return 0;
-        at += frame;
-        h = HeaderAt(s, at);
-        if (!mpeg::IsValidHeader(h)) return h;
-    }
-    return first;
+    return ChainCheck(s, offset, h);
 }
 
 ProbeResult ProbeMpegFileDetailed(const std::string& path) {
     ProbeResult r;
-    // Non-blocking, so a FIFO named by a playlist cannot hang the probe: its pread fails instead.
-    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    // A FIFO named by a playlist cannot hang the probe: only a regular file is opened.
+    int fd = OpenRegularFile(path, O_RDONLY);
     if (fd < 0) {
         r.error = errno;
         return r;

@@ -15,11 +15,14 @@ DevicePlayer::~DevicePlayer() { device_.Close(); }
 bool DevicePlayer::Check(int32_t result) {
     if (result == kDeviceOk) return true;
     lastError_ = result;
+    if (result == kDeviceOutputUnavailable) outputFailed_ = true;
     return false;
 }
 
 void DevicePlayer::OpenFile(const std::string& path) {
     // Each step runs only while the ones before it succeeded: a failure has closed the device.
+    lastError_ = kDeviceOk;
+    outputFailed_ = false;
     uint32_t v = 0;
     if (Check(device_.Open(setup_.type, path)) &&
         Check(device_.SetTimeFormat(TimeFormat::Milliseconds)) &&

@@ -45,8 +45,9 @@ public:
     int32_t SetVolume(int32_t volume);
 
     int32_t LastError() const { return lastError_; }
-    // True once the sound output could not be opened for playing.
-    bool OutputFailed() const { return lastError_ == kDeviceOutputUnavailable; }
+    // True once the sound output could not be opened for playing, until the next OpenFile: the
+    // commands after it fail on the closed device with other errors, which must not hide it.
+    bool OutputFailed() const { return outputFailed_; }
     uint32_t SampleRate() const { return sampleRate_; }
     uint32_t AvgBytesPerSec() const { return avgBytesPerSec_; }
     uint32_t Channels() const { return channels_; }
@@ -59,6 +60,7 @@ private:
     PlaybackDevice device_;
     std::unique_ptr<CMixerVolume> volume_;
     int32_t lastError_ = kDeviceOk;
+    bool outputFailed_ = false;
     int32_t duration_ = 0;
     uint32_t position_ = 0;
     Mode mode_ = Mode::Stop;

@@ -1,8 +1,12 @@
 #include "common/playback/DevicePlugin.h"
 
-#include <cstdio>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstring>
 
+#include "common/RegularFile.h"
 #include "plugins/contract/TextAnswers.h"
 
 namespace zanto::playback {
@@ -12,12 +16,16 @@ using hma::SampleRateText;
 using hma::WriteText;
 
 bool FileBeginsWith(const std::string& path, const char magic[4]) {
-    FILE* f = std::fopen(path.c_str(), "rb");
-    if (!f) return false;
+    // Only a regular file: the C library would wait in fopen for a FIFO's writer.
+    const int fd = OpenRegularFile(path, O_RDONLY);
+    if (fd < 0) return false;
     char head[4];
-    bool ok = std::fread(head, 1, 4, f) == 4 && std::memcmp(head, magic, 4) == 0;
-    std::fclose(f);
-    return ok;
+    ssize_t got;
+    do {
+        got = ::read(fd, head, 4);
+    } while (got < 0 && errno == EINTR);
+    ::close(fd);
+    return got == 4 && std::memcmp(head, magic, 4) == 0;
 }
 
 DevicePlugin::DevicePlugin(DevicePluginDescription description) : d_(std::move(description)) {}

@@ -68,7 +68,7 @@ private:
 // the fifteen exports to it.
 DevicePlugin& TheDevicePlugin();
 
-// True when the file at path begins with the four bytes magic (read with the C library).
+// True when the file at path is a regular file that begins with the four bytes magic.
 bool FileBeginsWith(const std::string& path, const char magic[4]);
 
 }  // namespace zanto::playback

@@ -1,5 +1,7 @@
 #include "common/stream/MediaFileStream.h"
 
+#include "common/RegularFile.h"
+
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -29,18 +31,10 @@ int CMediaFileStream::Fd() const {
 int32_t CMediaFileStream::Open(const char* path) {
     Abort();
     CMediaStream::Open(path);
-    int fd;
-    do {
-        fd = ::open(m_path, O_RDONLY | O_CLOEXEC);
-    } while (fd < 0 && errno == EINTR);
+    // A FIFO, socket or device fails here at once instead of blocking the caller.
+    const int fd = zanto::OpenRegularFile(m_path, O_RDONLY);
     if (fd < 0) {
         openError_ = errno;
-        return 0;
-    }
-    struct stat st {};
-    if (fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
-        openError_ = S_ISDIR(st.st_mode) ? EISDIR : errno;
-        ::close(fd);
         return 0;
     }
     // Readers share the file; a program that holds it exclusively for writing keeps us out.

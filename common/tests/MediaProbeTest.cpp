@@ -76,6 +76,9 @@ TEST(MpegProbeTest, RecognisesFilesAndRejectsOthers) {
         {"plain frames", MpegFrames(kMp3Header, 8), kMp3Header},
         {"ID3 tag then frames", [] { Bytes b = Id3Tag(4000); Append(b, MpegFrames(kMp3Header, 8)); return b; }(), kMp3Header},
         {"0xFF filler at the start then frames", filler, kMp3Header},
+        // Layer I without CRC: the header's first sixteen bits are all set, yet it is no filler.
+        {"MPEG-1 Layer I without CRC", MpegFrames(0xFFFF9000, 8), 0xFFFF9000},
+        {"ID3 tag then Layer I without CRC", [] { Bytes b = Id3Tag(300); Append(b, MpegFrames(0xFFFF9000, 8)); return b; }(), 0xFFFF9000},
         {"junk then MPEG-2 frames", junkThenFrames, kMpeg2Header},
         {"tag beyond the search limit: the first header decides alone", bigTag, kMp3Header},
         {"tag beyond the search limit without a frame", bigTagNoFrame, 0},

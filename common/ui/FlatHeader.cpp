@@ -1,5 +1,7 @@
 #include "common/ui/FlatHeader.h"
 
+#include <algorithm>
+
 #include <QPainter>
 
 #include "common/ui/TextUtil.h"
@@ -64,6 +66,18 @@ void FlatHeader::paintEvent(QPaintEvent* event) {
         painter.fillRect(viewport()->rect(), fill_);
     }
     QHeaderView::paintEvent(event);
+    // The stock header paints the room past the last item in the style's own grey; the whole
+    // background is the fill colour.
+    int end = 0;
+    for (int i = 0; i < count(); ++i) {
+        if (!isSectionHidden(i)) {
+            end = std::max(end, sectionViewportPosition(i) + sectionSize(i));
+        }
+    }
+    if (end < viewport()->width()) {
+        QPainter painter(viewport());
+        painter.fillRect(QRect(end, 0, viewport()->width() - end, viewport()->height()), fill_);
+    }
 }
 
 }  // namespace zanto::ui

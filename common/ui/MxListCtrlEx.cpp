@@ -1,5 +1,7 @@
 #include "common/ui/MxListCtrlEx.h"
 
+#include <algorithm>
+
 #include <QApplication>
 #include <QBitmap>
 #include <QKeyEvent>
@@ -381,12 +383,24 @@ int MxListCtrlEx::HitTestEx(QPoint point, Part part) const {
     if (count == 0) {
         return -1;
     }
-    // Rows have one height, so only the row under the point (and the last row) can match.
-    const QRect first = GetItemRectEx(0, part);
-    const int height = std::max(1, first.height());
-    const int guess = (point.y() - first.top()) / height;
-    if (point.y() >= first.top() && guess < count && GetItemRectEx(guess, part).contains(point)) {
-        return guess;
+    // Rows lie top to bottom in list order, so the last row starting at or above the point is
+    // found by halving; only it and its neighbours can hold the point in any part (a part's
+    // height need not be the row pitch: the icon is 16 pixels in a taller row). They are tested
+    // in order and the first match wins, as a walk over every row would find.
+    int low = 0;
+    int high = count - 1;
+    while (low < high) {
+        const int middle = (low + high + 1) / 2;
+        if (RowBase(middle).top() <= point.y()) {
+            low = middle;
+        } else {
+            high = middle - 1;
+        }
+    }
+    for (int row = std::max(0, low - 1); row <= std::min(count - 1, low + 1); ++row) {
+        if (GetItemRectEx(row, part).contains(point)) {
+            return row;
+        }
     }
     QRect below = GetItemRectEx(count - 1, part);
     below.translate(0, below.height());

@@ -1,5 +1,7 @@
 #include "plugins/mpegaud/BufferedInput.h"
 
+#include "common/RegularFile.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -14,9 +16,7 @@ BufferedInput::~BufferedInput() { Close(); }
 
 bool BufferedInput::Open(const std::string& path) {
     Close();
-    do {
-        fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    } while (fd_ < 0 && errno == EINTR);
+    fd_ = zanto::OpenRegularFile(path, O_RDONLY);  // a FIFO would block here
     bufferStart_ = 0;
     filled_ = cursor_ = 0;
     return fd_ >= 0;

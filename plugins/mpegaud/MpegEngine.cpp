@@ -183,7 +183,12 @@ void MpegEngine::LearnDuration() {
 
 void MpegEngine::Play() {
     if (!decoder_) return;
-    if (atEnd_) Seek(0);
+    if (atEnd_) {
+        // Playing after the end starts again from the beginning; the host hears of the new
+        // position before it hears of playing, not a second later with the next time code.
+        Seek(0);
+        SendTimecode(true);
+    }
     if (!sink_) {
         std::string error;
         sink_ = zanto::audio::PcmSink::Open(

@@ -55,6 +55,8 @@ void Player::Handle(const Notification& n, bool withVolume) {
 }
 
 void Player::Play() {
+    // An item played to its end starts again from the beginning (a seek since then moved it).
+    if (engineState_ == kEngineEndOfInput && position_ == duration_) position_ = 0;
     engine_->Send(kCommandPlay);
     engine_->Send(kCommandOutputVolume, 50, volume_, 3);
 }

@@ -1,9 +1,13 @@
 // The fifteen exports of the RealAudio plug-in: RealMedia and RealAudio clips played by the engine.
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstring>
 #include <memory>
 #include <string>
 
+#include "common/RegularFile.h"
 #include "common/audio/AudioDevice.h"
 #include "plugins/contract/HmaPlugin.h"
 #include "plugins/contract/LiveHandles.h"
@@ -29,8 +33,14 @@ void Record(int32_t code) {
 
 // ".ra" with any fourth byte (RealAudio) or ".RMF" (RealMedia), read with the C library.
 bool IsRealAudioFile(const char* path) {
-    FILE* f = std::fopen(path, "rb");
-    if (!f) return false;
+    // Only a regular file: the C library would wait in fopen for a FIFO's writer.
+    const int fd = zanto::OpenRegularFile(path, O_RDONLY);
+    if (fd < 0) return false;
+    FILE* f = ::fdopen(fd, "rb");
+    if (!f) {
+        ::close(fd);
+        return false;
+    }
     char head[4];
     bool whole = std::fread(head, 1, 4, f) == 4;
     std::fclose(f);

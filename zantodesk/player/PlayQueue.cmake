@@ -1,6 +1,7 @@
 # The play queue: the process-wide list the player walks and the playlist editor edits.
 add_library(zanto_playqueue STATIC
   ${CMAKE_CURRENT_LIST_DIR}/PlayQueue.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/PlayOrder.cpp
 )
 target_include_directories(zanto_playqueue PUBLIC ${PROJECT_SOURCE_DIR})
 target_link_libraries(zanto_playqueue PUBLIC zanto_common)

@@ -20,20 +20,14 @@ int PlayQueue::Insert(int index, const std::string& path) {
     const int count = Count();
     if (index < 0 || index > count || count >= kMaxEntries) return -1;
     if (count == 0) position_ = 0;
-    entries_.insert(entries_.begin() + index, PlayEntry{kEntryMarked, path});
+    entries_.insert(size_t(index), PlayEntry{kEntryMarked, path});
     CountFlags(kEntryMarked, +1);
-    // Outside the random modes the order stays 0, 1, 2, ..., so nothing in it needs renumbering;
-    // appending never walks the order in any mode.
-    if (index < count && IsRandom(mode_)) {
-        for (auto& item : order_)
-            if (item >= index) ++item;
-    }
     PlaceInOrder(index);
     return index;
 }
 
 void PlayQueue::PlaceInOrder(int entry) {
-    const int length = int(order_.size());
+    const int length = order_.Size();
     int at = 0;
     if (!IsRandom(mode_)) {
         at = entry;
@@ -44,10 +38,11 @@ void PlayQueue::PlaceInOrder(int entry) {
     }
     // A position left past the end by removing the last entry must not carry the item outside.
     at = std::clamp(at, 0, length);
+    // Outside the random modes the order stays 0, 1, 2, ..., so nothing in it needs renumbering.
     if (IsRandom(mode_))
-        order_.insert(order_.begin() + at, uint16_t(entry));
+        order_.InsertEntry(at, uint16_t(entry));
     else
-        order_.push_back(uint16_t(length));  // 0..length-1 with entry placed at entry: 0..length
+        order_.PushBack(uint16_t(length));  // 0..length-1 with entry placed at entry: 0..length
     // An item placed before the current one must not make another entry current.
     if (length > 0 && position_ >= 0 && position_ < length && at <= position_) ++position_;
 }
@@ -60,13 +55,13 @@ int PlayQueue::OrderIndexOf(int entry) const {
     if (entry < 0 || entry >= Count()) return -1;
     // Outside the random modes the order is 0, 1, 2, ... by construction.
     if (!IsRandom(mode_)) return entry;
-    auto it = std::find(order_.begin(), order_.end(), uint16_t(entry));
-    return it == order_.end() ? -1 : int(it - order_.begin());
+    return order_.Find(uint16_t(entry));
 }
 
 int PlayQueue::EntryIndexOf(int index, IndexKind kind) const {
     if (kind == IndexKind::ByEntry) return index >= 0 && index < Count() ? index : -1;
-    return index >= 0 && index < int(order_.size()) ? order_[size_t(index)] : -1;
+    if (index < 0 || index >= order_.Size()) return -1;
+    return IsRandom(mode_) ? order_.At(index) : index;
 }
 
 void PlayQueue::Remove(int index, IndexKind kind) {
@@ -75,14 +70,12 @@ void PlayQueue::Remove(int index, IndexKind kind) {
     const int place = kind == IndexKind::ByOrder ? index : OrderIndexOf(entry);
     if (place < position_) --position_;
     CountFlags(entries_[size_t(entry)].flags, -1);
-    entries_.erase(entries_.begin() + entry);
+    entries_.erase(size_t(entry));
     if (!IsRandom(mode_)) {
         // Removing item k of 0..n-1 and lowering the items above k leaves 0..n-2.
-        order_.pop_back();
+        order_.PopBack();
     } else {
-        order_.erase(order_.begin() + place);
-        for (auto& item : order_)
-            if (item > entry) --item;
+        order_.EraseEntry(place, uint16_t(entry));
     }
     if (entries_.empty()) position_ = -1;
 }
@@ -93,7 +86,7 @@ void PlayQueue::RemoveCurrent() {
 
 void PlayQueue::Clear() {
     entries_.clear();
-    order_.clear();
+    order_.Clear();
     position_ = -1;
     marked_ = 0;
     selected_ = 0;
@@ -104,24 +97,25 @@ bool PlayQueue::SetMode(PlayMode mode) {
     const int current = CurrentEntry();
     mode_ = mode;
     const int length = Count();
-    order_.resize(size_t(length));
-    for (int i = 0; i < length; ++i) order_[size_t(i)] = uint16_t(i);
-    if (!IsRandom(mode)) {
-        if (current != -1) position_ = current;
-        return true;
-    }
-    if (length > 0) {
-        random_.Seed(uint32_t(clock_.CalendarSeconds()));
-        for (int i = 0; i < length; ++i) {
-            const int j = random_.Next() % length;
-            std::swap(order_[size_t(i)], order_[size_t(j)]);
+    std::vector<uint16_t> order(static_cast<size_t>(length));
+    for (int i = 0; i < length; ++i) order[size_t(i)] = uint16_t(i);
+    if (IsRandom(mode)) {
+        if (length > 0) {
+            random_.Seed(uint32_t(clock_.CalendarSeconds()));
+            for (int i = 0; i < length; ++i) {
+                const int j = random_.Next() % length;
+                std::swap(order[size_t(i)], order[size_t(j)]);
+            }
         }
+        if (current != -1) {
+            auto it = std::find(order.begin(), order.end(), uint16_t(current));
+            std::iter_swap(it, order.begin());
+            position_ = 0;
+        }
+    } else if (current != -1) {
+        position_ = current;
     }
-    if (current != -1) {
-        auto it = std::find(order_.begin(), order_.end(), uint16_t(current));
-        std::iter_swap(it, order_.begin());
-        position_ = 0;
-    }
+    order_.Assign(order);
     return true;
 }
 
@@ -139,7 +133,7 @@ int PlayQueue::SetPosition(int index, IndexKind kind) {
     }
     if (kind == IndexKind::ByOrder) {
         const int previous = position_;
-        if (index >= 0 && index < int(order_.size())) position_ = index;
+        if (index >= 0 && index < order_.Size()) position_ = index;
         return previous;
     }
     const int previous = CurrentEntry();

@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "common/Clock.h"
+#include "zantodesk/player/GapBuffer.h"
+#include "zantodesk/player/PlayOrder.h"
 #include "zantodesk/player/PlayQueueRandom.h"
 
 namespace zanto::player {
@@ -83,8 +85,9 @@ public:
     bool Changed() const { return changed_; }
     void SetChanged(bool changed) { changed_ = changed; }
 
-    const std::vector<uint16_t>& Order() const { return order_; }
-    const std::vector<PlayEntry>& Entries() const { return entries_; }
+    // A copy of the play order.
+    std::vector<uint16_t> Order() const { return order_.ToVector(); }
+    const GapBuffer<PlayEntry>& Entries() const { return entries_; }
 
 private:
     // The entry index an argument names, -1 when it names none.
@@ -97,8 +100,8 @@ private:
 
     Clock& clock_;
     PlayQueueRandom random_;
-    std::vector<PlayEntry> entries_;
-    std::vector<uint16_t> order_;
+    GapBuffer<PlayEntry> entries_;
+    PlayOrder order_;
     int position_ = -1;
     PlayMode mode_ = kPlayNormal;
     bool changed_ = false;

@@ -13,6 +13,7 @@
 
 #include "common/MediaProbe.h"
 #include "common/MpegHeader.h"
+#include "common/RegularFile.h"
 #include "zantodesk/playlist/PlaylistLineReader.h"
 #include "zantodesk/playlist/PlaylistNames.h"
 
@@ -22,20 +23,6 @@ namespace {
 
 constexpr std::string_view kHeader = "[Playlist]";
 constexpr std::string_view kUtf8Mark = "\xEF\xBB\xBF";
-
-// Opens a file for reading or writing only when it is a regular file: a FIFO or a device would
-// block on open or never end. -1 when it cannot be opened (or is not a regular file).
-int OpenRegular(const std::string& path, int flags) {
-    const int fd = ::open(path.c_str(), flags | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0666);
-    if (fd < 0) return -1;
-    struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        ::close(fd);
-        return -1;
-    }
-    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-    return fd;
-}
 
 // Writes all of text; errno of the failure, 0 on success.
 int WriteAll(int fd, std::string_view text) {
@@ -53,15 +40,6 @@ bool IsMpegAudioFile(const std::string& path) {
     struct stat st {};
     return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
            mpeg::IsValidHeader(ProbeMpegFile(path));
-}
-
-std::string CurrentFolder() {
-    std::vector<char> buffer(4096);
-    while (!::getcwd(buffer.data(), buffer.size())) {
-        if (errno != ERANGE || buffer.size() > (1u << 20)) return std::string();
-        buffer.resize(buffer.size() * 2);
-    }
-    return buffer.data();
 }
 
 std::string Join(const std::string& folder, const std::string& name) {
@@ -99,7 +77,7 @@ void PlaylistFiles::Save(const std::string& path) {
     const bool pst = IsPstName(path);
     if (!pst && messages_.Show(kM3uQuestion, kBoxOkCancel | kBoxDefaultButton2) != kAnswerOk)
         return;
-    const int fd = OpenRegular(path, O_WRONLY | O_CREAT | O_TRUNC);
+    const int fd = OpenRegularFile(path, O_WRONLY | O_CREAT | O_TRUNC);
     if (fd < 0) return;
     off_t written = 0;  // end of the last whole line on disk
     bool first = true;
@@ -131,9 +109,8 @@ int PlaylistFiles::LoadPlaylistFile(const std::string& path, int position) {
 int PlaylistFiles::Load(const std::string& path, int position) {
     currentFile_ = path;
     position = ClampPosition(position);
-    const int fd = OpenRegular(path, O_RDONLY);
+    const int fd = OpenRegularFile(path, O_RDONLY);
     if (fd < 0) return position;
-    const std::string folder = CurrentFolder();
     PlaylistLineReader reader(fd);
     PlaylistLineReader::Line line;
     bool firstLine = true;
@@ -141,12 +118,14 @@ int PlaylistFiles::Load(const std::string& path, int position) {
         if (firstLine && line.text.starts_with(kUtf8Mark)) line.text.erase(0, kUtf8Mark.size());
         firstLine = false;
         if (!line.usable || line.text.empty() || line.text == kHeader) continue;
-        // The name is used unchanged; a relative one is taken against the current folder and
-        // kept as a full path, so the entry stays valid when the folder changes later.
-        const std::string name = line.text.front() == '/' || folder.empty() ? line.text : Join(folder, line.text);
+        // The name is kept as written, so saving the list writes the same line again; a relative
+        // one names a file in the current folder, where opening it looks.
         struct stat st {};
-        if (::stat(name.c_str(), &st) != 0) continue;
-        if (!InsertEntry(name, position)) break;
+        if (::stat(line.text.c_str(), &st) != 0) continue;
+        // A FIFO, socket or device is no media file (and opening a FIFO to play it would wait
+        // for a writer): only what adding the file by itself would take is loaded.
+        if (!S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode)) continue;
+        if (!InsertEntry(line.text, position)) break;
     }
     if (reader.Error()) ReportFileError("reading", path, reader.Error());
     ::close(fd);

@@ -205,6 +205,24 @@ void SkinMessageDialog::mousePressEvent(QMouseEvent* event) {
     QDialog::mousePressEvent(event);
 }
 
+void SkinMessageDialog::keyPressEvent(QKeyEvent* event) {
+    // Picture buttons are no push buttons, so the dialog's own Enter handling passes them by:
+    // Enter presses the focused button; before the first tick has handed the focus to the
+    // default button, Enter presses that one wherever the window system put the focus.
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        ui::BitmapButton* pressed = buttons_[static_cast<size_t>(MessageBoxDefaultButton(type_))];
+        for (ui::BitmapButton* button : buttons_) {
+            if (!timer_.isActive() && button->hasFocus() && !button->isHidden()) {
+                pressed = button;
+            }
+        }
+        event->accept();
+        pressed->click();
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}
+
 void SkinMessageDialog::reject() {
     // Escape answers as the box's Cancel (or its only OK) button would; boxes without one stay.
     switch (Kind(type_)) {

@@ -2,6 +2,7 @@
 // and the mixer replaced by fakes: the CanBeOpen codes and texts, the volume arithmetic on the
 // mixer line, and what a handle answers when its file or the sound output fails.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cstring>
 #include <map>
@@ -183,6 +184,15 @@ TEST_F(PluginFixture, VolumeActsOnTheLineAndKeepsItsBalance) {
     plugin.Clear(h);
 }
 
+TEST_F(PluginFixture, OnlyRegularFilesAreLookedAt) {
+    const std::string fifo = dir / "pipe.wav";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    EXPECT_FALSE(FileBeginsWith(fifo, "RIFF")) << "returns at once instead of waiting for a writer";
+    EXPECT_FALSE(FileBeginsWith(dir.Path(), "RIFF"));
+    EXPECT_TRUE(FileBeginsWith(File("w.wav", Bytes{'R', 'I', 'F', 'F', 0}), "RIFF"));
+    EXPECT_FALSE(FileBeginsWith(File("short.wav", Bytes{'R', 'I', 'F'}), "RIFF"));
+}
+
 TEST_F(PluginFixture, AFileTheDeviceCannotOpenGivesAHandleThatPlaysNothing) {
     // A RIFF file of another form passes CanBeOpen; the device then refuses it.
     Bytes avi = {'R', 'I', 'F', 'F', 4, 0, 0, 0, 'A', 'V', 'I', ' '};
@@ -210,6 +220,22 @@ TEST_F(PluginFixture, NoSoundOutputAtPlayIsAnErrorWithItsText) {
     plugin.Play(h);
     EXPECT_EQ(plugin.GetState(h), HMA_STATE_ERROR);
     EXPECT_EQ(ErrorText(), "Already used wave-out");
+    // The error stays through every later command until the host closes the item.
+    for (int round = 0; round < 2; ++round) {
+        plugin.GetPos(h);
+        EXPECT_EQ(plugin.GetState(h), HMA_STATE_ERROR) << "after GetPos, round " << round;
+        plugin.Stop(h);
+        plugin.Pause(h);
+        EXPECT_EQ(plugin.GetState(h), HMA_STATE_ERROR) << "after Stop and Pause, round " << round;
+        plugin.SetPos(h, 100);
+        EXPECT_EQ(plugin.GetState(h), HMA_STATE_ERROR) << "after SetPos, round " << round;
+    }
+    EXPECT_EQ(ErrorText(), "Already used wave-out");
+    plugin.Clear(h);
+    // Reopened with the output free again, the new item starts clean.
+    refuseOutput = false;
+    h = OpenPath(Wave());
+    EXPECT_EQ(plugin.GetState(h), HMA_STATE_STOPPED);
     plugin.Clear(h);
 }
 

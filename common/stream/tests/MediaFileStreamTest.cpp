@@ -1,6 +1,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "common/stream/MediaFileStream.h"
@@ -70,10 +71,13 @@ TEST(MediaFileStreamTest, OpenFailsWithoutThrowing) {
     int holder = ::open((dir / "locked").c_str(), O_RDWR);
     ASSERT_GE(holder, 0);
     ASSERT_EQ(flock(holder, LOCK_EX), 0);
+    ASSERT_EQ(mkfifo((dir / "pipe").c_str(), 0600), 0);
     struct Case {
         std::string path;
         int error;
-    } cases[] = {{dir / "missing", ENOENT}, {dir.Path(), EISDIR}, {dir / "locked", EACCES}};
+    } cases[] = {{dir / "missing", ENOENT}, {dir.Path(), EISDIR}, {dir / "locked", EACCES},
+                 // Opening a FIFO must not wait for a writer; nor is a device a media file.
+                 {dir / "pipe", ESPIPE}, {"/dev/zero", ENODEV}};
     for (const Case& c : cases) {
         CMediaFileStream s;
         EXPECT_EQ(s.Open(c.path.c_str()), 0) << c.path;

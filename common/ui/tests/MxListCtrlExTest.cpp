@@ -4,9 +4,11 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <QScrollBar>
 #include <QSignalSpy>
 
 #include "common/testing/QtApp.h"
+#include "common/ui/FlatHeader.h"
 #include "common/ui/MxEvent.h"
 #include "common/ui/MxListCtrlEx.h"
 #include "common/ui/TextUtil.h"
@@ -208,6 +210,41 @@ TEST_F(MxListCtrlExTest, HitTestKnowsThePlaceBelowTheLastRow) {
     EXPECT_EQ(list->HitTestEx(QPoint(10, 5), MxListCtrlEx::kBounds), -1);
 }
 
+TEST_F(MxListCtrlExTest, EveryRowsIconIsHitAtEveryScrollPosition) {
+    list->DeleteAllItems();
+    for (int i = 0; i < 60; ++i) list->InsertItem(i, QStringLiteral("Row %1").arg(i), i % 2, i + 1);
+    QApplication::processEvents();
+    const QScrollBar* bar = list->verticalScrollBar();
+    ASSERT_GT(bar->maximum(), 0);
+    for (int scroll : {0, 1, bar->maximum() / 2, bar->maximum()}) {
+        list->verticalScrollBar()->setValue(scroll);
+        QApplication::processEvents();
+        for (int row = 0; row < 60; ++row) {
+            const QRect icon = list->GetItemRectEx(row, MxListCtrlEx::kIcon);
+            if (!list->RowsRect().intersects(icon)) continue;
+            for (QPoint at : {icon.topLeft(), icon.center(), icon.bottomRight()}) {
+                EXPECT_EQ(list->HitTestEx(at, MxListCtrlEx::kIcon), row) << "scroll " << scroll << " at " << at.y();
+            }
+            const QRect label = list->GetItemRectEx(row, MxListCtrlEx::kLabel);
+            EXPECT_EQ(list->HitTestEx(label.center(), MxListCtrlEx::kLabel), row) << "scroll " << scroll;
+            EXPECT_EQ(list->HitTestEx(label.center(), MxListCtrlEx::kIcon), -1) << "scroll " << scroll;
+        }
+    }
+}
+
+TEST_F(MxListCtrlExTest, IconClickOnALowRowReachesTheParent) {
+    list->DeleteAllItems();
+    for (int i = 0; i < 11; ++i) list->InsertItem(i, QStringLiteral("Row %1").arg(i), 0, i + 1);
+    list->SetIconClick(true);
+    QApplication::processEvents();
+    const QRect icon = list->GetItemRectEx(10, MxListCtrlEx::kIcon);
+    ASSERT_TRUE(list->RowsRect().contains(icon));
+    Press(icon.center());
+    ASSERT_EQ(owner.clicks.size(), 1u);
+    EXPECT_EQ(owner.clicks[0].first, uintptr_t(10) << 16);
+    EXPECT_FALSE(list->IsItemSelected(10));
+}
+
 TEST_F(MxListCtrlExTest, InsertionMarkMovesFromARowToBelowTheLast) {
     const QImage plain = Render(list->viewport());
     list->SetInsertionMark(3);
@@ -231,6 +268,17 @@ TEST_F(MxListCtrlExTest, InsertionMarkMovesFromARowToBelowTheLast) {
     list->SetInsertionMark(-1);
     EXPECT_TRUE(list->InsertionBand().isNull());
     EXPECT_EQ(Render(list->viewport()), plain);
+}
+
+TEST_F(MxListCtrlExTest, HeaderPastTheLastColumnShowsTheFillColour) {
+    const QColor fill(40, 90, 160);
+    list->Header()->SetFillColour(fill);
+    QApplication::processEvents();
+    const QImage shown = Render(list->Header());
+    const int end = list->header()->sectionViewportPosition(2) + list->header()->sectionSize(2);
+    ASSERT_LT(end + 2, shown.width());
+    for (int x = end + 1; x < shown.width(); ++x)
+        for (int y = 0; y < shown.height(); ++y) ASSERT_EQ(shown.pixel(x, y), fill.rgb()) << x << "," << y;
 }
 
 TEST_F(MxListCtrlExTest, DeleteKeyAlsoReachesTheOwner) {

@@ -1,6 +1,7 @@
 // The decoder's buffered file input must behave exactly like read and lseek on the file.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <random>
@@ -50,6 +51,10 @@ TEST(MpegBufferedInputTest, ReadsAndSeeksLikeTheFileItself) {
     char c;
     EXPECT_EQ(input.Read(&c, 1), -1);
     EXPECT_FALSE(input.Open(dir / "missing"));
+    // A FIFO fails at once instead of waiting for a writer.
+    ASSERT_EQ(mkfifo((dir / "pipe").c_str(), 0600), 0);
+    EXPECT_FALSE(input.Open(dir / "pipe"));
+    EXPECT_EQ(errno, ESPIPE);
 }
 
 }  // namespace

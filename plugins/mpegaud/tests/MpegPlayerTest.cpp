@@ -88,6 +88,22 @@ TEST_F(MpegPlayerTest, EndOfInputBeforeTheDurationIsKnownLeavesPositionUnknown) 
     EXPECT_EQ(player.State(), HMA_STATE_STOPPED);
 }
 
+TEST_F(MpegPlayerTest, PlayAfterTheEndReportsTheBeginningAtOnce) {
+    Notify(kNotifyDuration, 10);
+    Notify(kNotifyState, kEngineEndOfInput);
+    player.Drain();
+    ASSERT_EQ(player.Position(), 10000);
+    player.Play();
+    EXPECT_EQ(player.Position(), 0) << "before the engine has answered";
+    // A seek after the end is where it plays from instead.
+    player.Drain();
+    Notify(kNotifyState, kEngineEndOfInput);
+    player.Drain();
+    player.SetPos(4000);
+    player.Play();
+    EXPECT_EQ(player.Position(), 4000);
+}
+
 TEST_F(MpegPlayerTest, CommandsSentByTheExports) {
     player.Stop();
     EXPECT_TRUE(sent.empty()) << "Stop with engine state 0 sends nothing";

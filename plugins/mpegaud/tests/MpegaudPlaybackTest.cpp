@@ -122,9 +122,11 @@ TEST(MpegaudPlayback, PlayAfterTheEndStartsAgainAndClearStopsAtOnce) {
     ASSERT_TRUE(WaitFor([&] {
         return lib.getState(h) == HMA_STATE_STOPPED && lib.getPos(h) == 1000;
     }));
-    // Playing a finished item plays it again from the beginning: a second of sound more.
+    // Playing a finished item plays it again from the beginning: a second of sound more. The
+    // position is the new one at once, not the old end until the next time code.
     const uintmax_t before = output.Size();
     lib.play(h);
+    EXPECT_EQ(lib.getPos(h), 0);
     ASSERT_TRUE(WaitFor([&] {
         return output.Size() >= before + 176400 && lib.getState(h) == HMA_STATE_STOPPED &&
                lib.getPos(h) == 1000;

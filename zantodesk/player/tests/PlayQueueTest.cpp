@@ -25,6 +25,20 @@ std::vector<std::string> Paths(const PlayQueue& q) {
     return out;
 }
 
+// n entries in mode, the position on order place position.
+void Start(PlayQueue& q, int n, PlayMode mode, int position) {
+    Fill(q, n);
+    q.SetMode(mode);
+    q.SetPosition(position, IndexKind::ByOrder);
+}
+
+// The paths in play order.
+std::vector<std::string> PlayOrderPaths(const PlayQueue& q) {
+    std::vector<std::string> out;
+    for (uint16_t e : q.Order()) out.push_back(q.PathOf(e, IndexKind::ByEntry));
+    return out;
+}
+
 bool IsPermutation(const PlayQueue& q) {
     std::vector<uint16_t> sorted = q.Order();
     std::sort(sorted.begin(), sorted.end());
@@ -118,7 +132,8 @@ TEST(PlayQueueTest, RandomModeInsertsAfterThePosition) {
         r.SetMode(kPlayRandom);
         r.SetPosition(0, IndexKind::ByOrder);
         r.Add("x");
-        ++seen[size_t(std::find(r.Order().begin(), r.Order().end(), 3) - r.Order().begin())];
+        const auto order = r.Order();
+        ++seen[size_t(std::find(order.begin(), order.end(), 3) - order.begin())];
         EXPECT_TRUE(IsPermutation(r));
     }
     EXPECT_EQ(seen[0], 0);
@@ -241,20 +256,15 @@ TEST(PlayQueueTest, RemoveAdjustsPositionAndRenumbers) {
 TEST(PlayQueueTest, RemoveInRandomModeKeepsEveryOtherEntryInItsPlace) {
     FakeClock clock(77);
     PlayQueue q(clock);
-    Fill(q, 8);
-    q.SetMode(kPlayRandom);
-    q.SetPosition(4, IndexKind::ByOrder);
+    Start(q, 8, kPlayRandom, 4);
     const std::string current = q.CurrentPath();
-    std::vector<std::string> playOrder;
-    for (uint16_t e : q.Order()) playOrder.push_back(q.PathOf(e, IndexKind::ByEntry));
+    std::vector<std::string> playOrder = PlayOrderPaths(q);
 
     // Remove the entry at order place 1 (before the current one) by its entry index.
     const std::string gone = playOrder[1];
     q.Remove(q.Order()[1], IndexKind::ByEntry);
     playOrder.erase(playOrder.begin() + 1);
-    std::vector<std::string> now;
-    for (uint16_t e : q.Order()) now.push_back(q.PathOf(e, IndexKind::ByEntry));
-    EXPECT_EQ(now, playOrder);
+    EXPECT_EQ(PlayOrderPaths(q), playOrder);
     EXPECT_EQ(q.CurrentPath(), current);
     EXPECT_EQ(q.Position(), 3);
     EXPECT_TRUE(IsPermutation(q));
@@ -336,6 +346,49 @@ TEST(PlayQueueTest, RefusesEntriesBeyondSixteenBitIndices) {
     EXPECT_EQ(q.Order().back(), 65535);
     q.SetMode(kPlayRandom);
     EXPECT_TRUE(IsPermutation(q));
+}
+
+TEST(PlayQueueTest, DroppedRunsKeepThePlayOrderOfEveryEntry) {
+    // Files dropped one after another in a random mode: every entry keeps its place relative to
+    // the others in the play order, whatever mix of runs, removals and reads comes between.
+    for (PlayMode mode : {kPlayNormal, kPlayRandom, kPlayRandomRepeat}) {
+        FakeClock clock(77);
+        PlayQueue q(clock);
+        Start(q, 40, mode, 5);
+        const std::string current = q.CurrentPath();
+        auto dropAt = [&](int row, int n, const std::string& tag) {
+            for (int i = 0; i < n; ++i) {
+                row = q.Insert(row, tag + std::to_string(i)) + 1;
+                if (i % 7 == 3) EXPECT_EQ(q.CurrentPath(), current);  // a read in the middle of a run
+            }
+        };
+        std::vector<std::string> before = PlayOrderPaths(q);
+        dropAt(3, 30, "a");
+        dropAt(0, 10, "b");
+        q.Remove(q.Count() - 1, IndexKind::ByEntry);
+        before.erase(std::find(before.begin(), before.end(), "e39"));
+        for (int i = 0; i < 5; ++i) q.Insert(10, "c" + std::to_string(i));  // the same row each time
+        dropAt(q.Count(), 5, "d");
+        ASSERT_TRUE(IsPermutation(q)) << mode;
+        EXPECT_EQ(q.CurrentPath(), current) << mode;
+        // The old entries in their old relative order.
+        std::vector<std::string> old;
+        for (const auto& p : PlayOrderPaths(q))
+            if (p[0] == 'e') old.push_back(p);
+        EXPECT_EQ(old, before) << mode;
+        // List order: b0..b9, e0..e2, a0..a29 with c4..c0 at row 10, e3..e38, d0..d4.
+        const auto paths = Paths(q);
+        ASSERT_EQ(paths.size(), 89u);
+        EXPECT_EQ(paths[0], "b0");
+        EXPECT_EQ(paths[10], "c4");
+        EXPECT_EQ(paths[14], "c0");
+        EXPECT_EQ(paths[15], "e0");
+        EXPECT_EQ(paths[18], "a0");
+        EXPECT_EQ(paths[48], "e3");
+        EXPECT_EQ(paths.back(), "d4");
+        for (int i = 0; i < q.Count(); ++i)
+            EXPECT_EQ(q.PathOf(q.Order()[size_t(i)], IndexKind::ByEntry), q.PathOf(i, IndexKind::ByOrder));
+    }
 }
 
 TEST(PlayQueueTest, MixedOperationsKeepTheInvariants) {

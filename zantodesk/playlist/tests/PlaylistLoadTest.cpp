@@ -1,6 +1,8 @@
 // Reading playlist files of either format, including damaged ones.
 #include <fcntl.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <cstring>
@@ -60,16 +62,37 @@ TEST_F(PlaylistLoadTest, InsertsAtThePositionAndAdvancesIt) {
     EXPECT_EQ(queue.Count(), 9);
 }
 
-TEST_F(PlaylistLoadTest, RelativeNamesAreTakenAgainstTheCurrentFolder) {
-    const std::string a = Mp3("a.mp3");
+TEST_F(PlaylistLoadTest, RelativeNamesAreFoundInTheCurrentFolderAndSavedAsWritten) {
+    Mp3("a.mp3");
     std::filesystem::create_directory(dir / "sub");
-    const std::string b = Mp3("sub/b.mp3");
-    const std::string list = Text("rel.m3u", "a.mp3\nsub/b.mp3\nmissing.mp3\n");
+    Mp3("sub/b.mp3");
+    const std::string written = "[Playlist]\r\na.mp3\r\nsub/b.mp3\r\n";
+    const std::string list = Text("rel.pst", written + "missing.mp3\r\n");
     const auto saved = std::filesystem::current_path();
     std::filesystem::current_path(dir.Path());
     files.LoadPlaylistFile(list, -1);
+    EXPECT_EQ(Paths(), (std::vector<std::string>{"a.mp3", "sub/b.mp3"}));
+    files.Save(dir / "again.pst");
     std::filesystem::current_path(saved);
-    EXPECT_EQ(Paths(), (std::vector<std::string>{a, b}));
+    EXPECT_EQ(Read(dir / "again.pst"), written) << "loading and saving leaves the lines as they were";
+}
+
+TEST_F(PlaylistLoadTest, LinesNamingAFifoSocketOrDeviceAreLeftOut) {
+    const std::string a = Mp3("a.mp3");
+    const std::string fifo = dir / "pipe.mp3";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    const std::string socketPath = dir / "sock.mp3";
+    const int sock = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    ASSERT_GE(sock, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    ASSERT_LT(socketPath.size(), sizeof(address.sun_path));
+    std::strcpy(address.sun_path, socketPath.c_str());
+    ASSERT_EQ(::bind(sock, reinterpret_cast<sockaddr*>(&address), sizeof(address)), 0);
+    const std::string list = Text("odd.m3u", fifo + "\n" + socketPath + "\n/dev/null\n" + a + "\n");
+    EXPECT_EQ(files.LoadPlaylistFile(list, -1), 1);
+    EXPECT_EQ(Paths(), std::vector<std::string>{a});
+    ::close(sock);
 }
 
 TEST_F(PlaylistLoadTest, AFileThatCannotBeOpenedStillBecomesTheCurrentFile) {

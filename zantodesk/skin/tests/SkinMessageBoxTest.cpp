@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QKeyEvent>
+#include <QTest>
 #include <QTimer>
 
 #include "common/testing/QtApp.h"
@@ -176,6 +177,36 @@ TEST_F(SkinMessageBoxTest, EscapeAnswersLikeTheCancelButtonWhereThereIsOne) {
         if (c.closes) {
             EXPECT_EQ(box.result(), c.answer);
         }
+        box.close();
+    }
+}
+
+TEST_F(SkinMessageBoxTest, EnterPressesTheFocusedOrElseTheDefaultButton) {
+    struct {
+        unsigned type;
+        int focused;  // -1: Enter before the first tick gave any button the focus
+        int key;
+        int answer;
+    } cases[] = {
+        {kMbYesNo, -1, Qt::Key_Return, kIdYes},
+        {kMbYesNo | kMbDefButton2, -1, Qt::Key_Enter, kIdNo},
+        {kMbYesNo | kMbDefButton2, 0, Qt::Key_Return, kIdYes},
+        {kMbOkCancel, 1, Qt::Key_Return, kIdCancel},
+        {kMbAbortRetryIgnore, 2, Qt::Key_Enter, kIdIgnore},
+        {kMbOk, -1, Qt::Key_Return, kIdOk},
+    };
+    for (const auto& c : cases) {
+        SkinMessageDialog box(QStringLiteral("Go on?"), nullptr, c.type);
+        ASSERT_TRUE(Activate(&box));
+        QWidget* target = &box;
+        if (c.focused >= 0) {
+            box.FirstTick();
+            box.Button(c.focused)->setFocus(Qt::TabFocusReason);
+            target = box.Button(c.focused);
+        }
+        QTest::keyClick(target, Qt::Key(c.key));
+        EXPECT_FALSE(box.isVisible()) << c.type << " key " << c.key;
+        EXPECT_EQ(box.result(), c.answer) << c.type << " focused " << c.focused;
         box.close();
     }
 }
