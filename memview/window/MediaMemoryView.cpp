@@ -148,7 +148,8 @@ void CMediaMemoryView::Skin() {
     remain_->SetMargins(0, 1, 1, 0);
     total_->SetMargins(1, 1, 0, 0);
     list_->setColumnWidth(0, std::max(60, list_->width() - 70));
-    list_->setColumnWidth(1, 50);
+    // The size column keeps its start width: at 50 pixels a size of a few megabytes is cut.
+    list_->setColumnWidth(1, 70);
     list_->setColumnWidth(2, 100);
     list_->setColumnWidth(3, 100);
 }
@@ -238,12 +239,17 @@ void CMediaMemoryView::paintEvent(QPaintEvent*) {
     p.setPen(QPen(QColor(0x20, 0x30, 0x20), 1));
     p.setBrush(QColor(0xC0, 0xDC, 0xC0));
     p.drawRoundedRect(QRectF(tab).adjusted(1.5, 1.5, -1.5, -1.5), 5, 5);
+    const QString name = type_ == MemoryType::Card ? QStringLiteral("Card") : QStringLiteral("Internal");
     QFont f = font();
-    f.setPixelSize(10);
     f.setBold(true);
+    // The largest letters up to 10 pixels that fit the tab.
+    for (int size = 10; size >= 6; --size) {
+        f.setPixelSize(size);
+        if (QFontMetrics(f).horizontalAdvance(name) <= tab.width() - 6) break;
+    }
     p.setFont(f);
     p.setPen(Qt::black);
-    p.drawText(tab, Qt::AlignCenter, type_ == MemoryType::Card ? QStringLiteral("Card") : QStringLiteral("Internal"));
+    p.drawText(tab, Qt::AlignCenter, name);
 }
 
 void CMediaMemoryView::mousePressEvent(QMouseEvent* event) {
