@@ -96,6 +96,8 @@ public:
     void DropProcessing(int row);
     // The rows dragged out of this view, in the block layout other views read.
     QByteArray SelectedBlock() const;
+    // Copies the selected stored entries off the player into a fresh temporary folder; their paths.
+    QStringList FetchSelectedFiles();
     // Reorders the selected rows to before row (a drag inside the view).
     void ReorderSelected(int row);
 
@@ -118,6 +120,8 @@ public:
 
 signals:
     void RowsChanged();
+    // A transfer box of this view has closed (its job has ended).
+    void TransferBoxClosed();
 
 protected:
     void paintEvent(QPaintEvent* event) override;

@@ -129,6 +129,7 @@ DeviceError CMediaMemoryView::Download() {
                 result = batch.Run();
             }, [this] { engine_->Cancel(); });
         }
+        emit TransferBoxClosed();
         lastError_ = result;
         sources_.Clear();
         Refresh();

@@ -1,6 +1,8 @@
 // Dragging onto and out of a memory view: files, web links and shortcut files, and the entries of
 // a memory view; the insertion mark, scrolling at the edges, reordering inside the view.
 #include <QApplication>
+#include <QDateTime>
+#include <QDir>
 #include <QDrag>
 #include <QDragEnterEvent>
 #include <QFile>
@@ -11,7 +13,10 @@
 #include <set>
 #include <strings.h>
 
+#include "common/Paths.h"
 #include "common/ui/MxListCtrlEx.h"
+#include "memview/link/transfer/TransferBatches.h"
+#include "memview/window/DragOutData.h"
 #include "memview/window/InternetShortcut.h"
 #include "memview/window/MediaMemoryBlock.h"
 #include "memview/window/MediaMemoryFrm.h"
@@ -106,8 +111,9 @@ bool CMediaMemoryView::eventFilter(QObject* watched, QEvent* event) {
 
 bool CMediaMemoryView::AcceptsData(const QMimeData* mime) const {
     if (!loaded_ || busy_ || mime == nullptr) return false;
-    if (!DroppedAddresses(mime).empty()) return true;
     const QString format = QString::fromLatin1(kMediaMemoryMime);
+    // Entries of a memory view come as entries; the files they also offer are for file managers.
+    if (!mime->hasFormat(format) && !DroppedAddresses(mime).empty()) return true;
     if (mime->hasFormat(format)) {
         const QByteArray raw = mime->data(format);
         const auto source = BlockSource(reinterpret_cast<const uint8_t*>(raw.constData()), static_cast<size_t>(raw.size()));
@@ -184,12 +190,13 @@ void CMediaMemoryView::dropEvent(QDropEvent* event) {
 }
 
 void CMediaMemoryView::ReadDrop(const QMimeData* mime, int row) {
-    const std::vector<std::string> files = DroppedFiles(mime);
+    const QString format = QString::fromLatin1(kMediaMemoryMime);
+    const bool entries = mime->hasFormat(format);
+    const std::vector<std::string> files = entries ? std::vector<std::string>() : DroppedFiles(mime);
     additions_->localPaths.assign(files.begin(), files.end());
-    const std::vector<std::string> addresses = DroppedAddresses(mime);
+    const std::vector<std::string> addresses = entries ? std::vector<std::string>() : DroppedAddresses(mime);
     additions_->webAddresses.assign(addresses.begin(), addresses.end());
     additions_->otherMemory.clear();
-    const QString format = QString::fromLatin1(kMediaMemoryMime);
     if (mime->hasFormat(format)) {
         const QByteArray raw = mime->data(format);
         const auto block = DecodeMediaMemoryBlock(reinterpret_cast<const uint8_t*>(raw.constData()), static_cast<size_t>(raw.size()));
@@ -228,7 +235,7 @@ void CMediaMemoryView::StartDragOut() {
     if (!loaded_ || busy_) return;
     const QByteArray block = SelectedBlock();
     if (block.isEmpty()) return;
-    auto* mime = new QMimeData;
+    auto* mime = new DragOutData([this] { return FetchSelectedFiles(); });
     mime->setData(QString::fromLatin1(kMediaMemoryMime), block);
     auto* drag = new QDrag(this);
     drag->setMimeData(mime);
@@ -239,6 +246,40 @@ void CMediaMemoryView::StartDragOut() {
         Delete();
         showErrors_ = warn;
     }
+}
+
+QStringList CMediaMemoryView::FetchSelectedFiles() {
+    if (busy_ || !loaded_) return {};
+    std::vector<int> indexes;
+    for (int row = 0; row < list_->ItemCount(); ++row) {
+        if (!list_->IsItemSelected(row)) continue;
+        const int index = EntryOfRow(*device_, row);
+        if (device_->EntryStateOf(index) == 0) indexes.push_back(index);
+    }
+    if (indexes.empty()) return {};
+    // Inside the drag the box cannot run: the copy runs here, under the wait cursor.
+    const QString folder = QDir(QString::fromStdString(TempFolder())).filePath(
+        QStringLiteral("drag-%1").arg(QDateTime::currentMSecsSinceEpoch()));
+    if (!QDir().mkpath(folder)) return {};
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    busy_ = true;
+    device_->SetPort(PortSetting());
+    struct Quiet final : TransferUi {
+        void ShowFile(const std::string&, const std::string&) override {}
+        bool Ask(const std::string&) override { return false; }
+        void ShowError(const std::string&) override {}
+    } quiet;
+    UploadBatch batch(*device_, indexes, folder.toStdString(), quiet);
+    const DeviceError error = batch.Run();
+    busy_ = false;
+    QApplication::restoreOverrideCursor();
+    QStringList out;
+    for (const std::string& path : batch.Written()) out << QString::fromStdString(path);
+    if (error != DeviceError::None && error != DeviceError::Cancelled) {
+        device_->SetLastError(error);
+        ShowError();
+    }
+    return out;
 }
 
 void CMediaMemoryView::ReorderSelected(int r) {

@@ -1,9 +1,11 @@
 // Dropping files, web links, shortcut files and entries of the other memory onto a view, and
 // reordering by dragging rows inside one view.
 #include <QDropEvent>
+#include <QFileInfo>
 #include <QMimeData>
 #include <QUrl>
 
+#include "memview/window/DragOutData.h"
 #include "memview/window/MediaMemoryBlock.h"
 #include "memview/window/MemoryRows.h"
 #include "memview/window/tests/MemViewFixture.h"
@@ -161,6 +163,42 @@ TEST_F(DropTest, DraggingRowsInsideAViewReordersThem) {
     view->List()->SetItemSelected(0, true);
     view->ReorderSelected(-1);
     EXPECT_EQ(RowNames(view), (std::vector<std::string>{"a.mp3", "b.mp3", "c.mp3", "d.mp3"}));
+}
+
+}  // namespace
+}  // namespace zanto::memview::testing
+
+namespace zanto::memview::testing {
+namespace {
+
+TEST_F(MemViewTest, RowsDraggedToAFileManagerAreCopiedWhenItAsksForFiles) {
+    const std::string a = Mp3("a.mp3", 40000, 9);
+    PutOnPlayer(MemoryType::Internal, {a});
+    CMediaMemoryView* view = Open(1)->Views()[0];
+    ASSERT_TRUE(view->Refresh());
+    view->List()->SetItemSelected(0, true);
+    int fetches = 0;
+    DragOutData data([&] {
+        ++fetches;
+        return view->FetchSelectedFiles();
+    });
+    data.setData(QString::fromLatin1(kMediaMemoryMime), view->SelectedBlock());
+    EXPECT_TRUE(data.hasFormat(QStringLiteral("text/uri-list")));
+    EXPECT_EQ(fetches, 0);  // nothing is copied until a target asks
+    const QList<QUrl> urls = data.urls();
+    ASSERT_EQ(urls.size(), 1);
+    EXPECT_EQ(QFileInfo(urls[0].toLocalFile()).fileName(), QStringLiteral("a.mp3"));
+    EXPECT_EQ(QFileInfo(urls[0].toLocalFile()).size(), 40000);
+    data.urls();
+    EXPECT_EQ(fetches, 1);
+    // Another memory view reads the entries, never the files.
+    CMediaMemoryFrm* both = Open(3);
+    CMediaMemoryView* card = both->ViewOf(MemoryType::Card);
+    ASSERT_TRUE(card->Refresh());
+    card->ReadDrop(&data, 0);
+    EXPECT_TRUE(card->Queues().localPaths.empty());
+    EXPECT_EQ(card->Queues().otherMemory.size(), 1u);
+    std::filesystem::remove_all(QFileInfo(urls[0].toLocalFile()).path().toStdString());
 }
 
 }  // namespace
