@@ -1,6 +1,8 @@
 // The memory window's side of the command interface: another program's commands, answered in
 // silent mode with the status words the callers know.
 #include <QMetaObject>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "memview/window/MediaCommand.h"
 #include "memview/window/MediaMemoryFrm.h"
@@ -32,6 +34,11 @@ uint32_t CMediaMemoryFrm::HandleCommand(QObject* sender, const void* data, uint3
     switch (command->command) {
     case kCmdMediaDownload: {
         if (AnyBusy() || view == nullptr) return kAnswerBusyOrMissing;
+        // A file that is not there would be skipped without a word and the end reported as
+        // success: the caller hears at once that it cannot be opened.
+        struct stat st {};
+        if (stat(command->path.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || access(command->path.c_str(), R_OK) != 0)
+            return ErrorWord(DeviceError::CannotOpenFile, kStatusError);
         if (auto failed = SilentRefresh(view, kStatusError)) return *failed;
         view->SetSilent(true);
         sender_ = sender;

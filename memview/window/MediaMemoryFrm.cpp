@@ -1,5 +1,6 @@
 #include "memview/window/MediaMemoryFrm.h"
 
+#include <QCloseEvent>
 #include <QCoreApplication>
 #include <QPainter>
 #include <QWindowStateChangeEvent>
@@ -119,6 +120,16 @@ void CMediaMemoryFrm::changeEvent(QEvent* e) {
             setMask(shape_);
     }
     QWidget::changeEvent(e);
+}
+
+void CMediaMemoryFrm::closeEvent(QCloseEvent* e) {
+    // A box of a view is running its job on this frame's views: the frame stays until it ends.
+    if (AnyBusy()) {
+        CancelAll();
+        e->ignore();
+        return;
+    }
+    QWidget::closeEvent(e);
 }
 
 void CMediaMemoryFrm::paintEvent(QPaintEvent*) {

@@ -262,16 +262,19 @@ InitializeResult CMediaMemoryView::Initialize() {
         }, [] {});
     }
     lastError_ = error;
-    frame_->TransferEnded(error);
+    InitializeResult result = InitializeResult::Done;
     if (ok) {
         Refresh();
-        return InitializeResult::Done;
+    } else {
+        ClearRows();
+        sources_.Clear();
+        BlankSizeLines();
+        NotLoaded();
+        result = InitializeResult::Failed;
     }
-    ClearRows();
-    sources_.Clear();
-    BlankSizeLines();
-    NotLoaded();
-    return InitializeResult::Failed;
+    // The frame hears of the end once the view has read the player again.
+    frame_->TransferEnded(error);
+    return result;
 }
 
 void CMediaMemoryView::MoveUp() {

@@ -70,6 +70,9 @@ TEST_F(CommandTest, QueriesAnswerWithTheirWords) {
     EXPECT_EQ(Send(frame, kCmdMediaFind, 1, "C:\\Music\\Track One.mp3"), 1u);
     EXPECT_EQ(Send(frame, kCmdMediaFind, 1, "Track Two.mp3"), 0u);
     EXPECT_EQ(Send(frame, kCmdMediaCancel, 1), kStatusDone);
+    EXPECT_EQ(Send(frame, kCmdMediaDownload, 1, dir_.Path() + "/gone.mp3"), (16u << 16) | kStatusError);
+    EXPECT_EQ(Send(frame, kCmdMediaDownload, 1, dir_.Path()), (16u << 16) | kStatusError);
+    EXPECT_TRUE(frame->isEnabled());
     EXPECT_EQ(Send(frame, 9, 1), 0u);
     EXPECT_EQ(Send(frame, kCmdMediaStatus, 1, {}, 0x1235), 0u);  // another kind of record
 

@@ -137,6 +137,21 @@ TEST_F(MemViewTest, DeleteAsksAndWritesOnlyForStoredEntries) {
     EXPECT_EQ(view->List()->ItemCount(), 2);
 }
 
+TEST_F(MemViewTest, AnotherWriterMeanwhileStopsTheWriteWithViewMismatch) {
+    PutOnPlayer(MemoryType::Internal, {Mp3("a.mp3", 9000)});
+    CMediaMemoryView* view = Open(1)->Views()[0];
+    ASSERT_TRUE(view->Refresh());
+    PutOnPlayer(MemoryType::Internal, {Mp3("b.mp3", 9000)});  // another program wrote the player
+    settings::WriteWarning(false);
+    view->List()->SetItemSelected(0, true);
+    view->OnCommand(kCmdDelete);
+    EXPECT_EQ(view->LastError(), DeviceError::ViewMismatch);
+    EXPECT_TRUE(Boxes::Get().Saw(MemviewString(1015)));
+    EXPECT_EQ(PlayerNames(MemoryType::Internal), (std::vector<std::string>{"a.mp3", "b.mp3"}));
+    EXPECT_TRUE(view->Refresh());
+    EXPECT_EQ(RowNames(view), (std::vector<std::string>{"a.mp3", "b.mp3"}));
+}
+
 TEST_F(MemViewTest, MoveUpAndDownFollowTheSelection) {
     PutOnPlayer(MemoryType::Internal, {Mp3("a.mp3", 9000), Mp3("b.mp3", 9000), Mp3("c.mp3", 9000), Mp3("d.mp3", 9000)});
     CMediaMemoryView* view = Open(1)->Views()[0];
