@@ -95,6 +95,28 @@ TEST_F(MemViewTest, DropAddsWaitingRowsAndDownloadWritesThem) {
     EXPECT_TRUE(Boxes::Get().texts.empty());
 }
 
+TEST_F(MemViewTest, QuickModeDownloadsRightAfterTheDrop) {
+    settings::WriteQuick(true);
+    CMediaMemoryView* view = Open(1)->Views()[0];
+    ASSERT_TRUE(view->Refresh());
+    view->Queues().localPaths = {Mp3("a.mp3", 9000), Mp3("b.mp3", 9000), Mp3("c.mp3", 9000)};
+    view->DropProcessing(-1);
+    EXPECT_EQ(PlayerNames(MemoryType::Internal), (std::vector<std::string>{"a.mp3", "b.mp3", "c.mp3"}));
+    EXPECT_FALSE(view->Device().ImageChanged());
+}
+
+TEST_F(MemViewTest, DroppedPlaylistsAreTakenApartNestedOnesToo) {
+    CMediaMemoryView* view = Open(1)->Views()[0];
+    ASSERT_TRUE(view->Refresh());
+    const std::string a = Mp3("a.mp3", 9000), b = Mp3("b.mp3", 9000);
+    std::ofstream(dir_.Path() + "/inner.m3u") << b << "\n# a comment\n";
+    std::ofstream(dir_.Path() + "/outer.M3U") << a << "\r\n" << dir_.Path() << "/inner.m3u\r\n" << dir_.Path() << "/gone.mp3\r\n";
+    view->Queues().localPaths = {dir_.Path() + "/outer.M3U"};
+    view->DropProcessing(-1);
+    EXPECT_EQ(RowNames(view), (std::vector<std::string>{"a.mp3", "b.mp3"}));
+    EXPECT_TRUE(Boxes::Get().texts.empty());
+}
+
 TEST_F(MemViewTest, NameCheckAsksAndNoKeepsBoth) {
     PutOnPlayer(MemoryType::Internal, {Mp3("Song.mp3", 40000)});
     CMediaMemoryView* view = Open(1)->Views()[0];
