@@ -1,0 +1,40 @@
+#pragma once
+// The questions a view asks outside any transfer box (the name check of an addition) and, while
+// a box runs a job that was handed the view's additions, the box's own interface.
+#include <QPointer>
+#include <QWidget>
+
+#include "common/ui/TextUtil.h"
+#include "memview/link/transfer/TransferUi.h"
+
+namespace zanto::memview {
+
+class ForwardingUi final : public TransferUi {
+public:
+    explicit ForwardingUi(QWidget* owner) : owner_(owner) {}
+    // Set while a box's worker runs the additions' job.
+    void Forward(TransferUi* to) { forward_ = to; }
+
+    void ShowFile(const std::string& name, const std::string& count) override {
+        if (forward_) forward_->ShowFile(name, count);
+    }
+    bool Ask(const std::string& question) override {
+        if (forward_) return forward_->Ask(question);
+        return ui::ShowMessage(QString::fromStdString(question), owner_, ui::kMbYesNo | ui::kMbDefButton2) == ui::kIdYes;
+    }
+    void ShowError(const std::string& text) override {
+        if (forward_)
+            forward_->ShowError(text);
+        else
+            ui::ShowMessage(QString::fromStdString(text), owner_, ui::kMbOk);
+    }
+    void PostProgress(int percent) override {
+        if (forward_) forward_->PostProgress(percent);
+    }
+
+private:
+    QPointer<QWidget> owner_;
+    TransferUi* forward_ = nullptr;
+};
+
+}  // namespace zanto::memview

@@ -1,0 +1,363 @@
+#include "memview/window/MediaMemoryView.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPainter>
+#include <strings.h>
+
+#include "common/Settings.h"
+#include "common/ui/BitmapButton.h"
+#include "common/ui/FlatHeader.h"
+#include "common/ui/MarginLabel.h"
+#include "common/ui/MxEvent.h"
+#include "common/ui/MxListCtrlEx.h"
+#include "common/ui/SkinApply.h"
+#include "common/ui/TextUtil.h"
+#include "common/ui/WindowShape.h"
+#include "memview/link/device/StringTable.h"
+#include "memview/link/port/PortDriver.h"
+#include "memview/window/MediaMemoryFrm.h"
+#include "memview/window/MemoryRows.h"
+#include "resources/Pictures.h"
+
+namespace zanto::memview {
+
+namespace {
+
+struct ButtonSlot {
+    int id;
+    const char* caption;
+};
+// In the order of their skin pictures after the background and its shape.
+constexpr ButtonSlot kButtons[] = {
+    {kCmdDownload, "Download"}, {kCmdOpen, "Open"},         {kCmdUpload, "Upload"},
+    {kCmdRefresh, "Refresh"},   {kCmdDelete, "Delete"},     {kCmdInitialize, "Initialize"},
+    {kCmdClose, "Close"},       {kCmdMinimize, "Minimize"}, {kCmdPlaylist, "View playlist editor"},
+    {kCmdCdWindow, "View CD track information"},            {kCmdAbout, "About"},
+    {kCmdHelp, "Help"},
+};
+
+constexpr int kTimerMs = 100;
+
+}  // namespace
+
+CMediaMemoryView::CMediaMemoryView(CMediaMemoryFrm* frame, MemoryType type, QObject* mainWindow, bool readAtOnce)
+    : QWidget(frame), frame_(frame), type_(type), mainWindow_(mainWindow), questions_(this) {
+    device_ = std::make_unique<MemoryDevice>(ProcessPortDriver());
+    device_->SetMemoryType(type);
+    engine_ = std::make_unique<TransferEngine>(*device_);
+    additions_ = std::make_unique<Additions>(*device_, sources_, questions_);
+    additions_->onAdded = [this](int index, int row) { InsertRowFor(index, row); };
+    setFocusPolicy(Qt::StrongFocus);
+    BuildControls();
+    Skin();
+    loaded_ = readAtOnce;
+    frame_->Activate(this);
+    if (loaded_) {
+        // Read at once: the first-read timer does it a moment after the window shows.
+        loaded_ = false;
+        firstRead_.setSingleShot(true);
+        connect(&firstRead_, &QTimer::timeout, this, &CMediaMemoryView::FirstRead);
+        firstRead_.start(kTimerMs);
+    }
+    connect(&buttonTimer_, &QTimer::timeout, this, &CMediaMemoryView::UpdateButtons);
+    buttonTimer_.start(kTimerMs);
+    UpdateButtons();
+}
+
+CMediaMemoryView::~CMediaMemoryView() {
+    engine_->Cancel();
+    additions_.reset();
+    engine_.reset();
+}
+
+void CMediaMemoryView::BuildControls() {
+    list_ = new ui::MxListCtrlEx(this);
+    list_->InitExtras();
+    list_->setFrameShape(QFrame::NoFrame);
+    const QStringList titles = QString::fromUtf8(MemviewString(1)).split(QLatin1Char('\n'));
+    const Qt::Alignment align[] = {Qt::AlignLeft, Qt::AlignRight, Qt::AlignLeft, Qt::AlignLeft};
+    const int widths[] = {120, 70, 100, 100};
+    for (int c = 0; c < 4 && c < titles.size(); ++c) list_->InsertColumn(c, titles[c], align[c], widths[c]);
+    QList<QPixmap> icons;
+    for (int resource : kRowIconResources) icons << resources::LoadIcon(resource);
+    list_->SetImageList(icons, ui::MxListCtrlEx::kSmallImages);
+    list_->SetOwnerDraw(true);
+    list_->SetShowSelectionAlways(true);
+    list_->SetLabelEditing(true);
+    list_->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    list_->setDragDropMode(QAbstractItemView::NoDragDrop);
+    list_->viewport()->setAcceptDrops(true);
+    list_->viewport()->installEventFilter(this);
+    list_->setContextMenuPolicy(Qt::CustomContextMenu);
+    list_->SetLabelCallback([](QString& text, int, qintptr data) {
+        if (data > 0) text = QString::fromStdString(NumberedName(static_cast<int>(data - 1), text.toStdString()));
+    });
+    connect(list_, &ui::MxListCtrlEx::LabelEdited, this, &CMediaMemoryView::Rename);
+    connect(list_, &QWidget::customContextMenuRequested, this,
+            [this](QPoint at) { ShowContextMenu(list_->viewport()->mapToGlobal(at)); });
+    list_->setWindowTitle(QString());
+
+    remain_ = new ui::MarginLabel(this);
+    total_ = new ui::MarginLabel(this);
+    for (const ButtonSlot& b : kButtons) {
+        auto* button = new ui::BitmapButton(this);
+        button->setFocusPolicy(Qt::NoFocus);
+        button->setToolTip(QString::fromLatin1(b.caption));
+        button->setAccessibleName(QString::fromLatin1(b.caption));
+        buttons_[static_cast<size_t>(b.id - 1000)] = button;
+        connect(button, &QAbstractButton::clicked, this, [this, id = b.id] { OnCommand(id); });
+    }
+    setAcceptDrops(true);
+}
+
+void CMediaMemoryView::Skin() {
+    const ui::SkinServices& skin = ui::LentSkinServices();
+    const int base = BaseBitmap();
+    if (skin.bitmap) {
+        skin.bitmap(base, &background_, nullptr, nullptr);
+        const QPixmap* mask = nullptr;
+        skin.bitmap(base + 1, &mask, nullptr, nullptr);
+        if (mask) hitMask_ = mask->toImage();
+        int n = base + 2;
+        for (const ButtonSlot& b : kButtons) ui::ApplySkinButton(buttons_[static_cast<size_t>(b.id - 1000)], n++, skin.bitmap);
+    }
+    if (background_ && !background_->isNull()) resize(background_->size()); else resize(410, 255);
+    if (skin.region) skin.region(type_ == MemoryType::Card ? 5 : 4, &shape_);
+    if (shape_.isEmpty()) shape_ = QRegion(rect());
+    const int font = BaseFont();
+    if (skin.font) {
+        ui::ApplySkinFont(remain_, font, skin.font);
+        ui::ApplySkinFont(total_, font + 1, skin.font);
+        ui::ApplySkinFont(list_, font + 2, skin.font);
+        for (auto [label, n] : {std::pair{remain_, font}, std::pair{total_, font + 1}}) {
+            QRgb text = 0, back = 0;
+            skin.font(n, nullptr, &text, &back, nullptr);
+            label->SetBackColour(QColor(back));
+            label->SetFrameColour(QColor(back));
+            label->SetTextColour(QColor(text));
+        }
+        QRgb text = 0, back = 0;
+        skin.font(font + 2, nullptr, &text, &back, nullptr);
+        list_->SetBackColour(QColor(back));
+        list_->SetTextBackColour(QColor(back));
+        list_->SetTextColour(QColor(text));
+    }
+    remain_->SetMargins(0, 1, 1, 0);
+    total_->SetMargins(1, 1, 0, 0);
+    list_->setColumnWidth(0, std::max(60, list_->width() - 70));
+    // The size column keeps its start width: at 50 pixels a size of a few megabytes is cut.
+    list_->setColumnWidth(1, 70);
+    list_->setColumnWidth(2, 100);
+    list_->setColumnWidth(3, 100);
+}
+
+ui::BitmapButton* CMediaMemoryView::Button(int id) const {
+    const int slot = id - 1000;
+    return slot >= 0 && slot < static_cast<int>(buttons_.size()) ? buttons_[static_cast<size_t>(slot)] : nullptr;
+}
+
+QString CMediaMemoryView::RemainText() const { return remain_->text(); }
+QString CMediaMemoryView::TotalText() const { return total_->text(); }
+
+void CMediaMemoryView::SetSilent(bool silent) {
+    showErrors_ = !silent;
+    device_->SetShowErrors(!silent);
+    additions_->silent = silent;
+}
+
+int CMediaMemoryView::Percent() const { return busy_ ? device_->Progress() : 0; }
+uint32_t CMediaMemoryView::FreeBlocks() const { return lastFree_; }
+uint32_t CMediaMemoryView::TotalBlocks() const { return lastTotal_; }
+
+bool CMediaMemoryView::HasRowNamed(const std::string& name) const {
+    for (int row = 0; row < list_->ItemCount(); ++row)
+        if (strcasecmp(list_->ItemText(row, 0).toStdString().c_str(), name.c_str()) == 0) return true;
+    return false;
+}
+
+uint32_t CMediaMemoryView::PortSetting() const { return static_cast<uint32_t>(settings::ReadPort()); }
+
+bool CMediaMemoryView::IsActiveOfFrame() const { return frame_->ActiveView() == this; }
+
+void CMediaMemoryView::SetActive(bool active) {
+    if (active == active_) return;
+    active_ = active;
+    if (active) {
+        setMask(shape_);
+        // Timer 102: the older-format notice of a view brought forward.
+        QTimer::singleShot(0, this, [this] {
+            if (showErrors_ && lastError_ == DeviceError::UnsupportedVersion && device_->VersionRead() < 0x0100)
+                ui::ShowMessage(QString::fromUtf8(MemviewString(131)), this, ui::kMbOk);
+        });
+    } else {
+        clearMask();
+        setMask(QRegion(rect()) - shape_);
+    }
+    update();
+}
+
+QRect CMediaMemoryView::TabRect() const {
+    const QRect r = (QRegion(rect()) - shape_).boundingRect();
+    return r.isEmpty() ? QRect(18, 162, 47, 25) : r;
+}
+
+void CMediaMemoryView::FirstRead() {
+    firstRead_.stop();
+    if (loaded_) return;
+    SetSilent(true);
+    Refresh();
+    SetSilent(false);
+    const bool older = lastError_ == DeviceError::UnsupportedVersion && device_->VersionRead() < 0x0100;
+    frame_->FirstReadReport(type_, older ? 0x10000 : 0);
+}
+
+void CMediaMemoryView::UpdateButtons() {
+    // While a box runs, the image belongs to its job: the buttons keep their states.
+    if (busy_) return;
+    const bool selected = !list_->selectedItems().isEmpty();
+    Button(kCmdInitialize)->setEnabled(true);
+    Button(kCmdRefresh)->setEnabled(true);
+    Button(kCmdOpen)->setEnabled(loaded_);
+    Button(kCmdDelete)->setEnabled(loaded_ && selected);
+    Button(kCmdUpload)->setEnabled(loaded_ && selected);
+    Button(kCmdDownload)->setEnabled(loaded_ && device_->ImageChanged());
+}
+
+void CMediaMemoryView::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    if (background_ && !background_->isNull())
+        p.drawPixmap(0, 0, *background_);
+    else
+        p.fillRect(rect(), QColor(40, 48, 40));
+    // Where this view shows through the other one: a tab naming the memory, so a user sees
+    // where to click to switch.
+    const QRect tab = TabRect();
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(QColor(0x20, 0x30, 0x20), 1));
+    p.setBrush(QColor(0xC0, 0xDC, 0xC0));
+    p.drawRoundedRect(QRectF(tab).adjusted(1.5, 1.5, -1.5, -1.5), 5, 5);
+    const QString name = type_ == MemoryType::Card ? QStringLiteral("Card") : QStringLiteral("Internal");
+    QFont f = font();
+    f.setBold(true);
+    // The largest letters up to 10 pixels that fit the tab.
+    for (int size = 10; size >= 6; --size) {
+        f.setPixelSize(size);
+        if (QFontMetrics(f).horizontalAdvance(name) <= tab.width() - 6) break;
+    }
+    p.setFont(f);
+    p.setPen(Qt::black);
+    p.drawText(tab, Qt::AlignCenter, name);
+}
+
+void CMediaMemoryView::mousePressEvent(QMouseEvent* event) {
+    if (!IsActiveOfFrame()) {
+        frame_->Activate(this);
+        return;
+    }
+    if (event->button() == Qt::LeftButton && ui::DragFromHitMask(frame_, hitMask_, event->position().toPoint())) return;
+    QWidget::mousePressEvent(event);
+}
+
+void CMediaMemoryView::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Delete) {
+        if (loaded_ && !busy_ && !list_->selectedItems().isEmpty()) OnCommand(kCmdDelete);
+        event->accept();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+void CMediaMemoryView::PostToMain(uintptr_t kind, intptr_t value) {
+    if (mainWindow_) QCoreApplication::postEvent(mainWindow_, new ui::MxEvent(ui::kMxCreateFrame, kind, value));
+}
+
+void CMediaMemoryView::ShowContextMenu(QPoint at) {
+    QMenu menu(this);
+    auto add = [&](const char* text, int id, bool enabled) {
+        QAction* a = menu.addAction(QString::fromLatin1(text));
+        a->setEnabled(enabled);
+        a->setData(id);
+    };
+    if (!list_->selectedItems().isEmpty()) {
+        add("Move &Up", kCmdMoveUp, true);
+        add("Move D&own", kCmdMoveDown, true);
+        menu.addSeparator();
+        add("De&lete", kCmdDelete, true);
+    } else {
+        add("Download", kCmdDownload, loaded_ && device_->ImageChanged());
+        add("Open", kCmdOpen, loaded_);
+        add("Refresh", kCmdRefresh, true);
+        add("Initialize", kCmdInitialize, true);
+        add("Exit", kCmdClose, true);
+    }
+    if (QAction* chosen = menu.exec(at)) OnCommand(chosen->data().toInt());
+}
+
+// ---- Rows ---------------------------------------------------------------------------------
+
+void CMediaMemoryView::ClearRows() {
+    list_->SetInsertionMark(-1);
+    list_->DeleteAllItems();
+}
+
+void CMediaMemoryView::FillRow(int row) {
+    const int index = EntryOfRow(*device_, row);
+    const auto entry = device_->Entry(index);
+    if (!entry) return;
+    const RowTexts t = TextsOf(*entry, index < kDataListStart);
+    list_->SetItemText(row, 0, QString::fromStdString(t.name));
+    list_->SetItemText(row, 1, QString::fromStdString(t.size));
+    list_->SetItemText(row, 2, QString::fromStdString(t.date));
+    list_->SetItemText(row, 3, QString::fromStdString(t.property));
+    list_->SetItemImage(row, t.icon);
+    list_->SetItemData(row, index + 1);
+}
+
+void CMediaMemoryView::RefillFrom(int row) {
+    const int rows = RowCount(*device_);
+    while (list_->ItemCount() > rows) list_->DeleteItem(list_->ItemCount() - 1);
+    while (list_->ItemCount() < rows) list_->InsertItem(list_->ItemCount(), QString());
+    for (int r = std::max(0, row); r < rows; ++r) FillRow(r);
+    emit RowsChanged();
+}
+
+void CMediaMemoryView::FillRows() {
+    ClearRows();
+    RefillFrom(0);
+}
+
+void CMediaMemoryView::InsertRowFor(int, int row) {
+    list_->InsertItem(row, QString());
+    RefillFrom(row);
+    list_->SetItemSelected(row, true);
+    list_->SetFocusedItem(row);
+}
+
+void CMediaMemoryView::UpdateSizeLines() {
+    lastFree_ = device_->Image().FreeCount();
+    lastTotal_ = device_->Image().Total();
+    remain_->setText(QString::fromStdString(RemainSizeText(lastFree_)));
+    total_->setText(QString::fromStdString(TotalSizeText(lastTotal_)));
+}
+
+void CMediaMemoryView::BlankSizeLines() {
+    remain_->setText(QStringLiteral(" "));
+    total_->setText(QStringLiteral(" "));
+}
+
+void CMediaMemoryView::ShowError() {
+    const DeviceError e = device_->LastError();
+    if (showErrors_) ui::ShowMessage(QString::fromUtf8(DeviceErrorText(e)), this, ui::kMbOk);
+    lastError_ = e;
+    device_->ClearError();
+}
+
+void CMediaMemoryView::NotLoaded() {
+    loaded_ = false;
+    acceptDrops_ = false;
+}
+
+}  // namespace zanto::memview

@@ -1,0 +1,187 @@
+#pragma once
+// One memory of the player in the memory window: its skinned background and buttons, the list of
+// its entries, the two size lines, and the commands that change the memory. It owns the device
+// of its memory; transfers run in the boxes of TransferDialog while the view is busy.
+#include <QImage>
+#include <QMimeData>
+#include <QPixmap>
+#include <QRegion>
+#include <QTimer>
+#include <QWidget>
+#include <array>
+#include <memory>
+
+#include "memview/link/device/MemoryDevice.h"
+#include "memview/link/transfer/Additions.h"
+#include "memview/link/transfer/TransferEngine.h"
+#include "memview/window/ForwardingUi.h"
+
+namespace zanto::ui {
+class BitmapButton;
+class MarginLabel;
+class MxListCtrlEx;
+}  // namespace zanto::ui
+
+namespace zanto::memview {
+
+class CMediaMemoryFrm;
+class ViewDropTarget;
+
+// Command ids of the view (buttons and menu items).
+enum ViewCommand : int {
+    kCmdDownload = 1001,
+    kCmdOpen = 1002,
+    kCmdUpload = 1003,
+    kCmdRefresh = 1004,
+    kCmdDelete = 1005,
+    kCmdInitialize = 1006,
+    kCmdClose = 1007,
+    kCmdMoveUp = 1008,
+    kCmdMoveDown = 1009,
+    kCmdMinimize = 1010,
+    kCmdCdWindow = 1013,
+    kCmdPlaylist = 1014,
+    kCmdAbout = 1015,
+    kCmdHelp = 1016,
+};
+
+// Result of the initialize command.
+enum class InitializeResult { Done, Failed, Unchanged };
+
+class CMediaMemoryView : public QWidget {
+    Q_OBJECT
+public:
+    CMediaMemoryView(CMediaMemoryFrm* frame, MemoryType type, QObject* mainWindow, bool readAtOnce);
+    ~CMediaMemoryView() override;
+
+    MemoryType Type() const { return type_; }
+    MemoryDevice& Device() { return *device_; }
+    TransferEngine& Engine() { return *engine_; }
+    Additions& Queues() { return *additions_; }
+    SourceList& Sources() { return sources_; }
+    ui::MxListCtrlEx* List() const { return list_; }
+    ui::BitmapButton* Button(int id) const;
+    QString RemainText() const;
+    QString TotalText() const;
+
+    bool Loaded() const { return loaded_; }
+    bool Busy() const { return busy_; }
+    bool Active() const { return active_; }
+    bool Silent() const { return !showErrors_; }
+    void SetSilent(bool silent);
+    DeviceError LastError() const { return lastError_; }
+    void SetLastError(DeviceError e) { lastError_ = e; }
+    // The device's percent while busy, else 0.
+    int Percent() const;
+    // The free and total blocks of the last reading.
+    uint32_t FreeBlocks() const;
+    uint32_t TotalBlocks() const;
+
+    // Runs a command by id (buttons, menu, Delete key).
+    void OnCommand(int id);
+    bool Refresh();
+    // The result error of the batch (None when only a commit was needed, or nothing failed).
+    DeviceError Download();
+    void Open();
+    void Upload();
+    void UploadTo(const std::string& folder);
+    void Delete();
+    InitializeResult Initialize();
+    void MoveUp();
+    void MoveDown();
+    void Rename(int row, const QString& text);
+    // Processes the addition queues before row (-1: after the last play-list row).
+    bool ProcessAdditions(int row);
+    // What a drop does after reading its data: expand lists, add, download when "quick".
+    void DropProcessing(int row);
+    // The rows dragged out of this view, in the block layout other views read.
+    QByteArray SelectedBlock() const;
+    // Copies the selected stored entries off the player into a fresh temporary folder; their paths.
+    QStringList FetchSelectedFiles();
+    // Reorders the selected rows to before row (a drag inside the view).
+    void ReorderSelected(int row);
+
+    void SetActive(bool active);
+    // Where this view shows through the other one: its tab.
+    QRect TabRect() const;
+    // The first-read timer (101) and its report.
+    void FirstRead();
+    void UpdateButtons();
+
+    // True when a row's Name column equals name, ignoring case.
+    bool HasRowNamed(const std::string& name) const;
+
+    // Drag and drop (see ViewDragDrop.cpp).
+    bool dropAccepted = false;
+    // The acceptance test of data entering the view.
+    bool AcceptsData(const QMimeData* mime) const;
+    // Reads dropped data into the queues (or reorders) and posts their processing before row.
+    void ReadDrop(const QMimeData* mime, int row);
+
+signals:
+    void RowsChanged();
+    // A transfer box of this view has closed (its job has ended).
+    void TransferBoxClosed();
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dragLeaveEvent(QDragLeaveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+
+private:
+    QPoint MapToListViewport(const QDropEvent* event) const;
+    void BuildControls();
+    void Skin();
+    void ClearRows();
+    void FillRows();
+    void FillRow(int row);
+    void RefillFrom(int row);
+    void InsertRowFor(int index, int row);
+    void UpdateSizeLines();
+    void BlankSizeLines();
+    void ShowError();
+    bool CommitImage();
+    void ShowContextMenu(QPoint at);
+    void StartDragOut();
+    void PostToMain(uintptr_t kind, intptr_t value);
+    void OpenHelp();
+    void NotLoaded();
+    int BaseBitmap() const { return type_ == MemoryType::Card ? 69 : 55; }
+    int BaseFont() const { return type_ == MemoryType::Card ? 12 : 9; }
+    uint32_t PortSetting() const;
+    bool IsActiveOfFrame() const;
+
+    CMediaMemoryFrm* frame_;
+    MemoryType type_;
+    QObject* mainWindow_;
+    std::unique_ptr<MemoryDevice> device_;
+    std::unique_ptr<TransferEngine> engine_;
+    SourceList sources_;
+    ForwardingUi questions_;
+    std::unique_ptr<Additions> additions_;
+    bool loaded_ = false;
+    bool active_ = false;
+    bool busy_ = false;
+    bool showErrors_ = true;
+    bool acceptDrops_ = false;
+    DeviceError lastError_ = DeviceError::None;
+    uint32_t lastFree_ = 0, lastTotal_ = 0;
+    const QPixmap* background_ = nullptr;
+    QImage hitMask_;
+    QRegion shape_;
+    ui::MxListCtrlEx* list_ = nullptr;
+    ui::MarginLabel* remain_ = nullptr;
+    ui::MarginLabel* total_ = nullptr;
+    std::array<ui::BitmapButton*, 17> buttons_{};
+    QTimer buttonTimer_;  // 100
+    QTimer firstRead_;    // 101
+    QPoint dragStart_;
+    bool dropOnViewport_ = false;
+};
+
+}  // namespace zanto::memview

@@ -1,0 +1,322 @@
+// Dragging onto and out of a memory view: files, web links and shortcut files, and the entries of
+// a memory view; the insertion mark, scrolling at the edges, reordering inside the view.
+#include <QApplication>
+#include <QDateTime>
+#include <QDir>
+#include <QDrag>
+#include <QDragEnterEvent>
+#include <QFile>
+#include <QFileInfo>
+#include <QMimeData>
+#include <QScrollBar>
+#include <QUrl>
+#include <set>
+#include <strings.h>
+
+#include "common/Paths.h"
+#include "common/ui/MxListCtrlEx.h"
+#include "memview/link/transfer/TransferBatches.h"
+#include "memview/window/DragOutData.h"
+#include "memview/window/InternetShortcut.h"
+#include "memview/window/MediaMemoryBlock.h"
+#include "memview/window/MediaMemoryFrm.h"
+#include "memview/window/MediaMemoryView.h"
+#include "memview/window/MemoryRows.h"
+
+namespace zanto::memview {
+
+namespace {
+
+constexpr int kScrollEdge = 5;
+constexpr qint64 kShortcutLimit = 64 * 1024;  // a shortcut file is a few lines
+
+bool IsShortcutFile(const QString& path) { return path.endsWith(QStringLiteral(".url"), Qt::CaseInsensitive); }
+
+// Dropped local files that are not shortcuts, in drop order.
+std::vector<std::string> DroppedFiles(const QMimeData* mime) {
+    std::vector<std::string> out;
+    for (const QUrl& url : mime->urls())
+        if (url.isLocalFile() && !IsShortcutFile(url.toLocalFile())) out.push_back(url.toLocalFile().toStdString());
+    return out;
+}
+
+// Web addresses: dragged links, "text/x-moz-url", and ".url" shortcut files.
+std::vector<std::string> DroppedAddresses(const QMimeData* mime) {
+    std::vector<std::string> out;
+    for (const QUrl& url : mime->urls()) {
+        if (url.isLocalFile()) {
+            const QString path = url.toLocalFile();
+            if (!IsShortcutFile(path)) continue;
+            QFile file(path);
+            if (!file.open(QIODevice::ReadOnly)) continue;  // a vanished file reads as nothing
+            if (auto address = ShortcutAddress(file.read(kShortcutLimit).toStdString())) out.push_back(*address);
+        } else if (IsWebLink(url.toString().toStdString())) {
+            out.push_back(url.toString(QUrl::FullyEncoded).toStdString());
+        }
+    }
+    const QString moz = QStringLiteral("text/x-moz-url");
+    if (out.empty() && mime->hasFormat(moz)) {
+        const QByteArray raw = mime->data(moz);
+        std::u16string text(reinterpret_cast<const char16_t*>(raw.constData()), static_cast<size_t>(raw.size() / 2));
+        out = MozUrlAddresses(text);
+    }
+    return out;
+}
+
+bool AnyUsableFile(const std::vector<std::string>& files) {
+    for (const std::string& f : files) {
+        const QFileInfo info(QString::fromStdString(f));
+        if (info.exists() && info.isFile() && !info.isHidden()) return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+bool CMediaMemoryView::eventFilter(QObject* watched, QEvent* event) {
+    if (watched != list_->viewport()) return QWidget::eventFilter(watched, event);
+    switch (event->type()) {
+    case QEvent::DragEnter:
+    case QEvent::DragMove:
+    case QEvent::DragLeave:
+    case QEvent::Drop: {
+        dropOnViewport_ = true;
+        if (event->type() == QEvent::DragEnter) dragEnterEvent(static_cast<QDragEnterEvent*>(event));
+        else if (event->type() == QEvent::DragMove) dragMoveEvent(static_cast<QDragMoveEvent*>(event));
+        else if (event->type() == QEvent::DragLeave) dragLeaveEvent(static_cast<QDragLeaveEvent*>(event));
+        else dropEvent(static_cast<QDropEvent*>(event));
+        dropOnViewport_ = false;
+        return true;
+    }
+    case QEvent::MouseButtonPress: {
+        auto* e = static_cast<QMouseEvent*>(event);
+        if (e->button() == Qt::LeftButton) dragStart_ = e->position().toPoint();
+        return false;
+    }
+    case QEvent::MouseMove: {
+        auto* e = static_cast<QMouseEvent*>(event);
+        if ((e->buttons() & Qt::LeftButton) && !dragStart_.isNull() &&
+            (e->position().toPoint() - dragStart_).manhattanLength() >= QApplication::startDragDistance() &&
+            list_->HitTestEx(dragStart_, ui::MxListCtrlEx::kBounds) >= 0 &&
+            list_->HitTestEx(dragStart_, ui::MxListCtrlEx::kBounds) < list_->ItemCount()) {
+            dragStart_ = QPoint();
+            StartDragOut();
+            return true;
+        }
+        return false;
+    }
+    default: return QWidget::eventFilter(watched, event);
+    }
+}
+
+bool CMediaMemoryView::AcceptsData(const QMimeData* mime) const {
+    if (!loaded_ || busy_ || mime == nullptr) return false;
+    const QString format = QString::fromLatin1(kMediaMemoryMime);
+    // Entries of a memory view come as entries; the files they also offer are for file managers.
+    if (!mime->hasFormat(format) && !DroppedAddresses(mime).empty()) return true;
+    if (mime->hasFormat(format)) {
+        const QByteArray raw = mime->data(format);
+        const auto source = BlockSource(reinterpret_cast<const uint8_t*>(raw.constData()), static_cast<size_t>(raw.size()));
+        return source && !(*source == MemoryType::Card && type_ == MemoryType::Internal);
+    }
+    return AnyUsableFile(DroppedFiles(mime));
+}
+
+void CMediaMemoryView::dragEnterEvent(QDragEnterEvent* event) {
+    dropAccepted = AcceptsData(event->mimeData());
+    // Entering is always let in so that moving over the list is seen; the action says the rest.
+    event->setDropAction(dropAccepted ? Qt::CopyAction : Qt::IgnoreAction);
+    event->accept();
+}
+
+void CMediaMemoryView::dragMoveEvent(QDragMoveEvent* event) {
+    const bool overList = list_->viewport()->rect().contains(MapToListViewport(event));
+    if (loaded_ && !busy_) {
+        if (!IsActiveOfFrame()) {
+            list_->SetInsertionMark(-1);
+        } else if (!overList) {
+            dropAccepted = false;
+            list_->SetInsertionMark(-1);
+        } else {
+            dropAccepted = true;
+            const QPoint at = MapToListViewport(event);
+            const QRect rows = list_->viewport()->rect();
+            const int first = list_->ItemCount() > 0 ? list_->HitTestEx(QPoint(4, 0), ui::MxListCtrlEx::kBounds) : -1;
+            if (first >= 0 && first < list_->ItemCount()) {
+                const QRect top = list_->GetItemRectEx(first, ui::MxListCtrlEx::kBounds);
+                QScrollBar* bar = list_->verticalScrollBar();
+                if (at.y() < top.top() + kScrollEdge && first > 0)
+                    bar->setValue(bar->value() - 1);
+                else if (at.y() > rows.bottom() - kScrollEdge && first < list_->ItemCount() - 1)
+                    bar->setValue(bar->value() + 1);
+            }
+            list_->SetInsertionMark(list_->HitTestEx(at, ui::MxListCtrlEx::kBounds));
+        }
+    }
+    if (dropAccepted) {
+        event->setDropAction(Qt::CopyAction);
+        event->accept();
+    } else {
+        event->ignore();
+    }
+}
+
+void CMediaMemoryView::dragLeaveEvent(QDragLeaveEvent* event) {
+    dropAccepted = false;
+    list_->SetInsertionMark(-1);
+    event->accept();
+}
+
+QPoint CMediaMemoryView::MapToListViewport(const QDropEvent* event) const {
+    const QPoint p = event->position().toPoint();
+    // Events reach the view itself or, through the filter, the list's rows area.
+    if (dropOnViewport_) return p;
+    return list_->viewport()->mapFrom(this, p);
+}
+
+void CMediaMemoryView::dropEvent(QDropEvent* event) {
+    const bool accepted = dropAccepted;
+    dropAccepted = false;
+    list_->SetInsertionMark(-1);
+    if (!loaded_ || busy_ || !accepted) {
+        event->ignore();
+        return;
+    }
+    const QPoint at = MapToListViewport(event);
+    const int row = list_->viewport()->rect().contains(at) ? list_->HitTestEx(at, ui::MxListCtrlEx::kBounds) : -1;
+    ReadDrop(event->mimeData(), row);
+    event->setDropAction(Qt::CopyAction);
+    event->accept();
+}
+
+void CMediaMemoryView::ReadDrop(const QMimeData* mime, int row) {
+    const QString format = QString::fromLatin1(kMediaMemoryMime);
+    const bool entries = mime->hasFormat(format);
+    const std::vector<std::string> files = entries ? std::vector<std::string>() : DroppedFiles(mime);
+    additions_->localPaths.assign(files.begin(), files.end());
+    const std::vector<std::string> addresses = entries ? std::vector<std::string>() : DroppedAddresses(mime);
+    additions_->webAddresses.assign(addresses.begin(), addresses.end());
+    additions_->otherMemory.clear();
+    if (mime->hasFormat(format)) {
+        const QByteArray raw = mime->data(format);
+        const auto block = DecodeMediaMemoryBlock(reinterpret_cast<const uint8_t*>(raw.constData()), static_cast<size_t>(raw.size()));
+        if (block && block->source != type_) {
+            additions_->otherMemory.assign(block->items.begin(), block->items.end());
+        } else if (block && row != -1) {
+            ReorderSelected(row);
+        }
+    }
+    QMetaObject::invokeMethod(this, [this, row] { DropProcessing(row); }, Qt::QueuedConnection);
+}
+
+QByteArray CMediaMemoryView::SelectedBlock() const {
+    std::vector<DraggedEntry> entries;
+    for (int row = 0; row < list_->ItemCount(); ++row) {
+        if (!list_->IsItemSelected(row)) continue;
+        const int index = EntryOfRow(*device_, row);
+        const auto entry = device_->Entry(index);
+        if (!entry || entry->state >= 7) continue;
+        DraggedEntry d;
+        d.state = entry->state;
+        if (entry->state == 0 || entry->state == 1) {
+            d.record.resize(128);
+            entry->Encode(d.record.data());
+        } else if (entry->hostSlot < sources_.Texts().size()) {
+            d.source = sources_.Texts()[entry->hostSlot];
+        }
+        entries.push_back(std::move(d));
+    }
+    if (entries.empty()) return {};
+    const std::vector<uint8_t> block = EncodeMediaMemoryBlock(type_, entries);
+    return QByteArray(reinterpret_cast<const char*>(block.data()), static_cast<qsizetype>(block.size()));
+}
+
+void CMediaMemoryView::StartDragOut() {
+    if (!loaded_ || busy_) return;
+    const QByteArray block = SelectedBlock();
+    if (block.isEmpty()) return;
+    auto* mime = new DragOutData([this] { return FetchSelectedFiles(); });
+    mime->setData(QString::fromLatin1(kMediaMemoryMime), block);
+    auto* drag = new QDrag(this);
+    drag->setMimeData(mime);
+    if (drag->exec(Qt::CopyAction | Qt::MoveAction, Qt::CopyAction) == Qt::MoveAction) {
+        const bool warn = showErrors_;
+        // The entries went elsewhere: remove them here without asking again.
+        showErrors_ = false;
+        Delete();
+        showErrors_ = warn;
+    }
+}
+
+QStringList CMediaMemoryView::FetchSelectedFiles() {
+    if (busy_ || !loaded_) return {};
+    std::vector<int> indexes;
+    for (int row = 0; row < list_->ItemCount(); ++row) {
+        if (!list_->IsItemSelected(row)) continue;
+        const int index = EntryOfRow(*device_, row);
+        if (device_->EntryStateOf(index) == 0) indexes.push_back(index);
+    }
+    if (indexes.empty()) return {};
+    // Inside the drag the box cannot run: the copy runs here, under the wait cursor.
+    const QString folder = QDir(QString::fromStdString(TempFolder())).filePath(
+        QStringLiteral("drag-%1").arg(QDateTime::currentMSecsSinceEpoch()));
+    if (!QDir().mkpath(folder)) return {};
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    busy_ = true;
+    device_->SetPort(PortSetting());
+    struct Quiet final : TransferUi {
+        void ShowFile(const std::string&, const std::string&) override {}
+        bool Ask(const std::string&) override { return false; }
+        void ShowError(const std::string&) override {}
+    } quiet;
+    UploadBatch batch(*device_, indexes, folder.toStdString(), quiet);
+    const DeviceError error = batch.Run();
+    busy_ = false;
+    QApplication::restoreOverrideCursor();
+    QStringList out;
+    for (const std::string& path : batch.Written()) out << QString::fromStdString(path);
+    if (error != DeviceError::None && error != DeviceError::Cancelled) {
+        device_->SetLastError(error);
+        ShowError();
+    }
+    return out;
+}
+
+void CMediaMemoryView::ReorderSelected(int r) {
+    const int rows = RowCount(*device_);
+    if (r < 0 || r > rows) return;
+    std::vector<bool> selected(static_cast<size_t>(rows));
+    for (int row = 0; row < rows; ++row) selected[static_cast<size_t>(row)] = list_->IsItemSelected(row);
+    // Where an entry goes to stand before row: its entry index, or the end of the list that row ends.
+    auto target = [this](int row) {
+        const int play = device_->PlayCount(), data = device_->DataCount();
+        if (row < play) return row;
+        if (row < play + data) return kDataListStart + (row - play);
+        return data > 0 ? kDataListStart + data : play;
+    };
+    auto movable = [this](uint8_t state, int atRow) {
+        if (state >= 7) return false;
+        const bool dataRegion = atRow > device_->PlayCount();
+        return state == 0 || state == 2 || state == 4 || dataRegion;
+    };
+    std::set<int> finalRows;
+    int anchor = r;
+    for (int j = r - 1; j >= 0; --j) {
+        if (!selected[static_cast<size_t>(j)] || !movable(device_->EntryStateOf(EntryOfRow(*device_, j)), anchor)) continue;
+        if (j != anchor - 1 && !device_->MoveEntry(EntryOfRow(*device_, j), target(anchor))) continue;
+        --anchor;
+        finalRows.insert(anchor);
+    }
+    int at = r;
+    for (int j = r + 1; j < rows; ++j) {
+        if (!selected[static_cast<size_t>(j)] || !movable(device_->EntryStateOf(EntryOfRow(*device_, j)), at)) continue;
+        if (!device_->MoveEntry(EntryOfRow(*device_, j), target(at))) continue;
+        finalRows.insert(at);
+        ++at;
+    }
+    RefillFrom(0);
+    list_->clearSelection();
+    for (int row : finalRows) list_->SetItemSelected(row, true);
+}
+
+}  // namespace zanto::memview

@@ -1,0 +1,151 @@
+// Another program's memory commands, sent to the frame as "MxZantoInterface" with the record, and
+// the end-of-download status sent back to the sender.
+#include "common/ui/CopyData.h"
+#include "common/ui/MxEvent.h"
+#include "memview/window/MediaCommand.h"
+#include "memview/window/tests/MemViewFixture.h"
+
+namespace zanto::memview::testing {
+namespace {
+
+// Stands for the sending program: keeps the status words it receives.
+class Receiver : public QObject {
+public:
+    std::vector<uint32_t> statuses;
+    bool event(QEvent* e) override {
+        if (ui::MxEvent::Is(e, ui::kMxZantoCommandStatus)) {
+            statuses.push_back(static_cast<uint32_t>(static_cast<ui::MxEvent*>(e)->wParam));
+            return true;
+        }
+        return QObject::event(e);
+    }
+};
+
+class CommandTest : public MemViewTest {
+protected:
+    uint32_t Send(CMediaMemoryFrm* frame, uint32_t command, uint32_t memory, const std::string& path = {},
+                  uint32_t kind = ui::kMediaCopyDataId) {
+        const std::string raw = EncodeMediaCommand(command, memory, path);
+        ui::CopyDataRecord record{kind, static_cast<uint32_t>(raw.size()), raw.data()};
+        ui::MxEvent event(ui::kMxZantoInterface, reinterpret_cast<uintptr_t>(&receiver_), reinterpret_cast<intptr_t>(&record));
+        QApplication::sendEvent(frame, &event);
+        return static_cast<uint32_t>(event.result);
+    }
+    Receiver receiver_;
+};
+
+TEST_F(CommandTest, DownloadRunsSilentlyAndReportsTheEnd) {
+    PutOnPlayer(MemoryType::Internal, {Mp3("old.mp3", 9000)});
+    CMediaMemoryFrm* frame = Open(11);
+    CMediaMemoryView* view = frame->ViewOf(MemoryType::Internal);
+    const std::string path = Mp3("New Song.mp3", 70000);
+    EXPECT_EQ(Send(frame, kCmdMediaDownload, 1, path), 1u);
+    EXPECT_FALSE(frame->isEnabled());
+    EXPECT_EQ(frame->ActiveView(), view);
+    ASSERT_TRUE(Pump([&] { return !receiver_.statuses.empty(); }));
+    EXPECT_EQ(receiver_.statuses, std::vector<uint32_t>{kStatusDone});
+    EXPECT_TRUE(frame->isEnabled());
+    EXPECT_FALSE(view->Silent());
+    EXPECT_EQ(PlayerNames(MemoryType::Internal), (std::vector<std::string>{"old.mp3", "New Song.mp3"}));
+    EXPECT_TRUE(Boxes::Get().texts.empty());
+
+    // The same file again replaces it without a question.
+    EXPECT_EQ(Send(frame, kCmdMediaDownload, 1, path), 1u);
+    ASSERT_TRUE(Pump([&] { return receiver_.statuses.size() == 2; }));
+    EXPECT_EQ(PlayerNames(MemoryType::Internal), (std::vector<std::string>{"old.mp3", "New Song.mp3"}));
+    EXPECT_TRUE(Boxes::Get().texts.empty());
+}
+
+TEST_F(CommandTest, QueriesAnswerWithTheirWords) {
+    PutOnPlayer(MemoryType::Internal, {Mp3("Track One.mp3", 40000)});
+    CMediaMemoryFrm* frame = Open(11);
+    EXPECT_EQ(Send(frame, kCmdMediaStatus, 1), kStatusDone);
+    EXPECT_EQ(Send(frame, kCmdMediaTotalBytes, 1), 1536u * 32768);
+    EXPECT_EQ(Send(frame, kCmdMediaTotalBytes, 2), 1024u * 32768);
+    const uint32_t free = Send(frame, kCmdMediaFreeBytes, 1);
+    EXPECT_GT(free, 0u);
+    EXPECT_LT(free, 1536u * 32768);
+    EXPECT_EQ(Send(frame, kCmdMediaConnected, 1), 1u);
+    EXPECT_EQ(Send(frame, kCmdMediaFind, 1, "/somewhere/else/TRACK ONE.MP3"), 1u);
+    EXPECT_EQ(Send(frame, kCmdMediaFind, 1, "C:\\Music\\Track One.mp3"), 1u);
+    EXPECT_EQ(Send(frame, kCmdMediaFind, 1, "Track Two.mp3"), 0u);
+    EXPECT_EQ(Send(frame, kCmdMediaCancel, 1), kStatusDone);
+    EXPECT_EQ(Send(frame, kCmdMediaDownload, 1, dir_.Path() + "/gone.mp3"), (16u << 16) | kStatusError);
+    EXPECT_EQ(Send(frame, kCmdMediaDownload, 1, dir_.Path()), (16u << 16) | kStatusError);
+    EXPECT_TRUE(frame->isEnabled());
+    EXPECT_EQ(Send(frame, 9, 1), 0u);
+    EXPECT_EQ(Send(frame, kCmdMediaStatus, 1, {}, 0x1235), 0u);  // another kind of record
+
+    // An internal-only frame has no card.
+    CMediaMemoryFrm* internal = Open(1 | 4);
+    EXPECT_EQ(Send(internal, kCmdMediaFreeBytes, 2), kAnswerNoBytes);
+    EXPECT_EQ(Send(internal, kCmdMediaFind, 2, "x.mp3"), kAnswerFindMissing);
+    EXPECT_EQ(Send(internal, kCmdMediaDownload, 2, "x.mp3"), kAnswerBusyOrMissing);
+    EXPECT_EQ(Send(internal, kCmdMediaInitialize, 2), kAnswerBusyOrMissing);
+    EXPECT_TRUE(Boxes::Get().texts.empty());
+}
+
+TEST_F(CommandTest, InitializeRunsWithoutQuestions) {
+    PutOnPlayer(MemoryType::Card, {Mp3("a.mp3", 9000)});
+    CMediaMemoryFrm* frame = Open(11);
+    EXPECT_EQ(Send(frame, kCmdMediaInitialize, 2), kStatusDone);
+    EXPECT_TRUE(PlayerNames(MemoryType::Card).empty());
+    EXPECT_TRUE(Boxes::Get().texts.empty());
+}
+
+TEST_F(CommandTest, AnUnpluggedPlayerGivesErrorWords) {
+    CMediaMemoryFrm* frame = Open(11);
+    player_->DisconnectAfter(0);
+    EXPECT_EQ(Send(frame, kCmdMediaConnected, 1), 0u);
+    const uint32_t word = Send(frame, kCmdMediaDownload, 1, Mp3("a.mp3", 9000));
+    EXPECT_EQ(word & 0xFFFF, kStatusError);
+    EXPECT_NE(word >> 16, 0u);
+    EXPECT_EQ(Send(frame, kCmdMediaFreeBytes, 1), kAnswerNoBytes);
+    EXPECT_EQ(Send(frame, kCmdMediaFind, 1, "a.mp3") & 0xFFFF, 0u);
+    EXPECT_NE(Send(frame, kCmdMediaFind, 1, "a.mp3"), 0u);
+    EXPECT_TRUE(Boxes::Get().texts.empty());
+}
+
+TEST_F(CommandTest, StatusDuringADownloadAndAfterACancel) {
+    CMediaMemoryFrm* frame = Open(11);
+    player_->SetSpeedLimit(3'000'000);
+    ASSERT_EQ(Send(frame, kCmdMediaDownload, 1, Mp3("big.mp3", 3000000)), 1u);
+    // The download runs in its box's event loop: the other program's queries arrive meanwhile.
+    uint32_t during = 0, second = 0, connected = 0, cancel = 0;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        const uint32_t word = Send(frame, kCmdMediaStatus, 1);
+        if ((word & 0xFFFF) != kStatusBusy || (word >> 16) == 0) return;
+        during = word;
+        second = Send(frame, kCmdMediaDownload, 1, "x.mp3");
+        connected = Send(frame, kCmdMediaConnected, 1);
+        cancel = Send(frame, kCmdMediaCancel, 1);
+        poll.stop();
+    });
+    poll.start(2);
+    ASSERT_TRUE(Pump([&] { return !receiver_.statuses.empty(); }));
+    EXPECT_EQ(during & 0xFFFF, kStatusBusy);
+    EXPECT_LE(during >> 16, 100u);
+    EXPECT_EQ(second, kAnswerBusyOrMissing);  // one at a time
+    EXPECT_EQ(connected, 1u);
+    EXPECT_EQ(cancel, kStatusDone);
+    EXPECT_EQ(receiver_.statuses[0], (12u << 16) | kStatusDone);
+    EXPECT_TRUE(PlayerNames(MemoryType::Internal).empty());
+    EXPECT_EQ(Send(frame, kCmdMediaStatus, 1), kStatusDone);  // a cancel is no error
+}
+
+TEST_F(CommandTest, ASenderThatWentAwayIsNotCalled) {
+    CMediaMemoryFrm* frame = Open(11);
+    auto* sender = new Receiver;
+    const std::string raw = EncodeMediaCommand(kCmdMediaDownload, 1, Mp3("a.mp3", 9000));
+    ui::CopyDataRecord record{ui::kMediaCopyDataId, 272, raw.data()};
+    ui::MxEvent event(ui::kMxZantoInterface, reinterpret_cast<uintptr_t>(sender), reinterpret_cast<intptr_t>(&record));
+    QApplication::sendEvent(frame, &event);
+    ASSERT_EQ(event.result, 1);
+    delete sender;
+    ASSERT_TRUE(Pump([&] { return frame->isEnabled(); }));
+    EXPECT_EQ(PlayerNames(MemoryType::Internal), (std::vector<std::string>{"a.mp3"}));
+}
+
+}  // namespace
+}  // namespace zanto::memview::testing

@@ -1,0 +1,205 @@
+// Dropping files, web links, shortcut files and entries of the other memory onto a view, and
+// reordering by dragging rows inside one view.
+#include <QDropEvent>
+#include <QFileInfo>
+#include <QMimeData>
+#include <QUrl>
+
+#include "memview/window/DragOutData.h"
+#include "memview/window/MediaMemoryBlock.h"
+#include "memview/window/MemoryRows.h"
+#include "memview/window/tests/MemViewFixture.h"
+
+namespace zanto::memview::testing {
+namespace {
+
+class DropTest : public MemViewTest {
+protected:
+    // Enters, moves over row (the place just below the last row when row is the row count) and
+    // drops; returns whether the drop was taken.
+    bool DropAt(CMediaMemoryView* view, QMimeData* mime, int row) {
+        QWidget* rows = view->List()->viewport();
+        QPoint at;
+        const int count = view->List()->ItemCount();
+        if (count == 0) {
+            at = QPoint(20, 4);
+        } else if (row >= count) {
+            at = view->List()->GetItemRectEx(count - 1, ui::MxListCtrlEx::kBounds).bottomLeft() + QPoint(20, 4);
+        } else {
+            at = view->List()->GetItemRectEx(row, ui::MxListCtrlEx::kBounds).topLeft() + QPoint(20, 2);
+        }
+        QDragEnterEvent enter(at, Qt::CopyAction | Qt::MoveAction, mime, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(rows, &enter);
+        QDragMoveEvent move(at, Qt::CopyAction | Qt::MoveAction, mime, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(rows, &move);
+        lastMark_ = view->List()->InsertionMark();
+        QDropEvent drop(at, Qt::CopyAction | Qt::MoveAction, mime, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(rows, &drop);
+        QApplication::processEvents();
+        return drop.isAccepted();
+    }
+    CMediaMemoryView* LoadedView(MemoryType type, uint32_t flags = 3) {
+        CMediaMemoryFrm* frame = Open(flags);
+        CMediaMemoryView* view = frame->ViewOf(type);
+        frame->Activate(view);
+        EXPECT_TRUE(view->Refresh());
+        return view;
+    }
+    int lastMark_ = -2;
+};
+
+TEST_F(DropTest, DroppedFilesGoBeforeTheRowUnderThePointer) {
+    PutOnPlayer(MemoryType::Internal, {Mp3("a.mp3", 9000), Mp3("b.mp3", 9000)});
+    CMediaMemoryView* view = LoadedView(MemoryType::Internal);
+    QMimeData mime;
+    mime.setUrls({QUrl::fromLocalFile(QString::fromStdString(Mp3("x.mp3", 9000))),
+                  QUrl::fromLocalFile(QString::fromStdString(dir_.Path()))});  // a folder is skipped
+    EXPECT_TRUE(DropAt(view, &mime, 1));
+    EXPECT_EQ(lastMark_, 1);
+    EXPECT_EQ(view->List()->InsertionMark(), -1);
+    EXPECT_EQ(RowNames(view), (std::vector<std::string>{"a.mp3", "x.mp3", "b.mp3"}));
+    EXPECT_EQ(view->List()->ItemImage(1), kIconWaiting);
+    EXPECT_EQ(view->List()->DisplayedLabel(2).left(6), QStringLiteral(" 3. b."));
+    EXPECT_EQ(view->Download(), DeviceError::None);
+    EXPECT_EQ(PlayerNames(MemoryType::Internal), (std::vector<std::string>{"a.mp3", "x.mp3", "b.mp3"}));
+}
+
+TEST_F(DropTest, AViewNotReadYetTakesNoDrop) {
+    CMediaMemoryFrm* frame = Open(1);
+    CMediaMemoryView* view = frame->Views()[0];
+    QMimeData mime;
+    mime.setUrls({QUrl::fromLocalFile(QString::fromStdString(Mp3("x.mp3", 9000)))});
+    EXPECT_FALSE(DropAt(view, &mime, 0));
+    EXPECT_TRUE(view->Queues().localPaths.empty());
+    EXPECT_FALSE(view->AcceptsData(&mime));
+}
+
+TEST_F(DropTest, LinksAndShortcutFilesBecomeWebEntries) {
+    CMediaMemoryView* view = LoadedView(MemoryType::Internal);
+    const std::string shortcut = dir_.Path() + "/Night Drive.url";
+    std::ofstream(shortcut) << "[InternetShortcut]\r\nURL=http://radio.example\\songs\\Night%20Drive.mp3\r\n";
+    QMimeData mime;
+    mime.setUrls({QUrl::fromLocalFile(QString::fromStdString(shortcut)), QUrl(QStringLiteral("https://h.example/dir/two.mp3"))});
+    EXPECT_TRUE(view->AcceptsData(&mime));
+    EXPECT_TRUE(DropAt(view, &mime, 0));
+    ASSERT_EQ(RowNames(view), (std::vector<std::string>{"Night Drive.mp3", "two.mp3"}));
+    EXPECT_EQ(view->List()->ItemImage(0), kIconWaiting);
+    EXPECT_EQ(view->List()->ItemText(0, 1), QString());  // no size for an address
+    EXPECT_EQ(view->Sources().Texts()[view->Device().Entry(0)->hostSlot], "http://radio.example/songs/Night Drive.mp3");
+
+    // A browser's own link format.
+    QMimeData moz;
+    const std::u16string text = u"http://h.example/three.mp3\nThree";
+    moz.setData(QStringLiteral("text/x-moz-url"), QByteArray(reinterpret_cast<const char*>(text.data()), qsizetype(text.size() * 2)));
+    EXPECT_TRUE(DropAt(view, &moz, 2));
+    EXPECT_EQ(RowNames(view).back(), "three.mp3");
+}
+
+TEST_F(DropTest, EntriesCopyBetweenTheMemoriesAndDownloadFromTheOther) {
+    const std::string a = Mp3("a.mp3", 40000, 5), b = Mp3("b.mp3", 70000, 6);
+    PutOnPlayer(MemoryType::Internal, {a, b});
+    CMediaMemoryFrm* frame = Open(3);
+    CMediaMemoryView* internal = frame->ViewOf(MemoryType::Internal);
+    CMediaMemoryView* card = frame->ViewOf(MemoryType::Card);
+    ASSERT_TRUE(internal->Refresh());
+    ASSERT_TRUE(card->Refresh());
+    internal->List()->SetItemSelected(0, true);
+    internal->List()->SetItemSelected(1, true);
+    QMimeData fromInternal;
+    fromInternal.setData(QString::fromLatin1(kMediaMemoryMime), internal->SelectedBlock());
+    frame->Activate(card);
+    EXPECT_TRUE(DropAt(card, &fromInternal, 0));
+    ASSERT_EQ(RowNames(card), (std::vector<std::string>{"a.mp3", "b.mp3"}));
+    EXPECT_EQ(card->Device().EntryStateOf(0), 4);
+    EXPECT_EQ(card->Download(), DeviceError::None);
+    EXPECT_EQ(PlayerNames(MemoryType::Card), (std::vector<std::string>{"a.mp3", "b.mp3"}));
+    const std::string back = dir_.Path() + "/back";
+    std::filesystem::create_directories(back);
+    card->List()->SetItemSelected(1, true);
+    card->UploadTo(back);
+    EXPECT_EQ(testkit::Bytes(std::istreambuf_iterator<char>(*std::make_unique<std::ifstream>(back + "/b.mp3", std::ios::binary)), {}),
+              testkit::Bytes(std::istreambuf_iterator<char>(*std::make_unique<std::ifstream>(b, std::ios::binary)), {}));
+
+    // From the card onto the internal view: refused on entering, offered over the list.
+    card->List()->clearSelection();
+    card->List()->SetItemSelected(0, true);
+    QMimeData fromCard;
+    fromCard.setData(QString::fromLatin1(kMediaMemoryMime), card->SelectedBlock());
+    frame->Activate(internal);
+    EXPECT_FALSE(internal->AcceptsData(&fromCard));
+    settings::WriteWarning(false);
+    internal->List()->clearSelection();
+    internal->List()->SetItemSelected(0, true);
+    internal->OnCommand(kCmdDelete);
+    EXPECT_TRUE(DropAt(internal, &fromCard, 1));
+    EXPECT_EQ(RowNames(internal), (std::vector<std::string>{"b.mp3", "a.mp3"}));
+}
+
+TEST_F(DropTest, DraggingRowsInsideAViewReordersThem) {
+    PutOnPlayer(MemoryType::Internal, {Mp3("a.mp3", 9000), Mp3("b.mp3", 9000), Mp3("c.mp3", 9000), Mp3("d.mp3", 9000)});
+    CMediaMemoryView* view = LoadedView(MemoryType::Internal);
+    struct Case {
+        std::vector<int> selected;
+        int row;
+        std::vector<std::string> after;
+    };
+    const Case cases[] = {
+        {{2, 3}, 0, {"c.mp3", "d.mp3", "a.mp3", "b.mp3"}},   // above: in front, order kept
+        {{0, 1}, 4, {"c.mp3", "d.mp3", "a.mp3", "b.mp3"}},   // just below the last row: to the end
+        {{0, 3}, 2, {"b.mp3", "a.mp3", "d.mp3", "c.mp3"}},   // from both sides of the drop row
+    };
+    for (const Case& c : cases) {
+        ASSERT_TRUE(view->Refresh());
+        view->List()->clearSelection();
+        for (int r : c.selected) view->List()->SetItemSelected(r, true);
+        QMimeData mime;
+        mime.setData(QString::fromLatin1(kMediaMemoryMime), view->SelectedBlock());
+        EXPECT_TRUE(DropAt(view, &mime, c.row));
+        EXPECT_EQ(RowNames(view), c.after) << "drop at " << c.row;
+        EXPECT_TRUE(view->Device().ImageChanged());
+    }
+    // A drop where there is no row and not just below the last one changes nothing.
+    ASSERT_TRUE(view->Refresh());
+    view->List()->SetItemSelected(0, true);
+    view->ReorderSelected(-1);
+    EXPECT_EQ(RowNames(view), (std::vector<std::string>{"a.mp3", "b.mp3", "c.mp3", "d.mp3"}));
+}
+
+}  // namespace
+}  // namespace zanto::memview::testing
+
+namespace zanto::memview::testing {
+namespace {
+
+TEST_F(MemViewTest, RowsDraggedToAFileManagerAreCopiedWhenItAsksForFiles) {
+    const std::string a = Mp3("a.mp3", 40000, 9);
+    PutOnPlayer(MemoryType::Internal, {a});
+    CMediaMemoryView* view = Open(1)->Views()[0];
+    ASSERT_TRUE(view->Refresh());
+    view->List()->SetItemSelected(0, true);
+    int fetches = 0;
+    DragOutData data([&] {
+        ++fetches;
+        return view->FetchSelectedFiles();
+    });
+    data.setData(QString::fromLatin1(kMediaMemoryMime), view->SelectedBlock());
+    EXPECT_TRUE(data.hasFormat(QStringLiteral("text/uri-list")));
+    EXPECT_EQ(fetches, 0);  // nothing is copied until a target asks
+    const QList<QUrl> urls = data.urls();
+    ASSERT_EQ(urls.size(), 1);
+    EXPECT_EQ(QFileInfo(urls[0].toLocalFile()).fileName(), QStringLiteral("a.mp3"));
+    EXPECT_EQ(QFileInfo(urls[0].toLocalFile()).size(), 40000);
+    data.urls();
+    EXPECT_EQ(fetches, 1);
+    // Another memory view reads the entries, never the files.
+    CMediaMemoryFrm* both = Open(3);
+    CMediaMemoryView* card = both->ViewOf(MemoryType::Card);
+    ASSERT_TRUE(card->Refresh());
+    card->ReadDrop(&data, 0);
+    EXPECT_TRUE(card->Queues().localPaths.empty());
+    EXPECT_EQ(card->Queues().otherMemory.size(), 1u);
+    std::filesystem::remove_all(QFileInfo(urls[0].toLocalFile()).path().toStdString());
+}
+
+}  // namespace
+}  // namespace zanto::memview::testing

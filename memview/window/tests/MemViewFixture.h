@@ -1,0 +1,180 @@
+#pragma once
+// A memory window on a virtual player in a fresh folder: its own settings file, the program's
+// skin lent through the exports, a message box that records every text and answers from a
+// script, and helpers that put files on the player the way the tool does.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QPointer>
+#include <QTimer>
+#include <filesystem>
+#include <deque>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "common/Settings.h"
+#include "common/testing/MpegFixtures.h"
+#include "common/testing/QtApp.h"
+#include "common/testing/ScopedVariable.h"
+#include "common/testing/TempDir.h"
+#include "common/ui/MxListCtrlEx.h"
+#include "common/ui/SkinCallbacks.h"
+#include "memview/link/port/PortDriver.h"
+#include "memview/link/port/VirtualPlayer.h"
+#include "memview/link/port/VirtualPortDriver.h"
+#include "memview/link/transfer/TransferBatches.h"
+#include "memview/link/transfer/TransferEngine.h"
+#include "memview/window/MediaMemoryFrm.h"
+#include "memview/window/MediaMemoryView.h"
+#include "memview/window/MemViewExports.h"
+#include "zantodesk/skin/SkinStore.h"
+
+namespace zanto::memview::testing {
+
+// The message box of the tests: every text it was asked to show, and scripted answers (Yes/OK
+// when the script is empty).
+struct Boxes {
+    static Boxes& Get() {
+        static Boxes b;
+        return b;
+    }
+    std::vector<std::string> texts;
+    std::deque<int> answers;
+    static int Show(const char* text, QWidget*, unsigned type) {
+        Boxes& b = Get();
+        std::string t = text ? text : "";
+        const size_t a = t.find_first_not_of(" \t\r\n");
+        if (a == std::string::npos) return ui::kIdOk;
+        b.texts.push_back(t);
+        if (!b.answers.empty()) {
+            const int answer = b.answers.front();
+            b.answers.pop_front();
+            return answer;
+        }
+        return (type & ui::kMbTypeMask) == ui::kMbYesNo ? ui::kIdYes : ui::kIdOk;
+    }
+    bool Saw(const std::string& text) const {
+        for (const auto& t : texts)
+            if (t == text) return true;
+        return false;
+    }
+};
+
+class NullUi final : public TransferUi {
+public:
+    void ShowFile(const std::string&, const std::string&) override {}
+    bool Ask(const std::string&) override { return true; }
+    void ShowError(const std::string&) override {}
+};
+
+class MemViewTest : public ::testing::Test {
+protected:
+    MemViewTest() : settings_("ZANTO_SETTINGS", dir_.Path() + "/settings.reg") {
+        testkit::QtApp();
+        std::string error;
+        folder_ = dir_.Path() + "/player";
+        if (!VirtualPlayer::Create(folder_, VirtualPlayer::DefaultInternalCodes(), VirtualPlayer::DefaultCardCodes(), &error))
+            throw std::runtime_error(error);
+        player_ = std::make_shared<VirtualPlayer>(folder_);
+        InstallPortDriver(std::make_shared<VirtualPortDriver>(player_));
+        settings::WritePort(kVirtualPortBase);
+        settings::WriteWarning(true);
+        settings::WriteQuick(false);
+        static bool skinBuilt = false;
+        if (!skinBuilt) {
+            skin::TheSkinStore().Build();
+            skinBuilt = true;
+        }
+        ::SetSkinRgnProc(&skin::GetSkinRegion);
+        ::SetSkinBitmapProc(&skin::GetSkinBitmap);
+        ::SetSkinFontProc(&skin::GetSkinFont);
+        ::SetMessageBoxProc(&Boxes::Show);
+        Boxes::Get() = Boxes();
+        for (MemoryType type : {MemoryType::Internal, MemoryType::Card}) {
+            auto device = NewDevice(type);
+            if (!device->InitializeQuick()) throw std::runtime_error("initialize failed");
+        }
+    }
+
+    ~MemViewTest() override {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (qobject_cast<CMediaMemoryFrm*>(w)) delete w;
+        QApplication::processEvents();
+        InstallPortDriver(nullptr);
+    }
+
+    std::unique_ptr<MemoryDevice> NewDevice(MemoryType type) {
+        auto device = std::make_unique<MemoryDevice>(ProcessPortDriver());
+        device->SetPort(kVirtualPortBase);
+        device->SetMemoryType(type);
+        return device;
+    }
+
+    // An MPEG file of size bytes in the test folder.
+    std::string Mp3(const std::string& name, size_t size, uint8_t seed = 1) {
+        testkit::Bytes b = testkit::MpegFrames(testkit::kMp3Header, int(size / 417) + 2);
+        b.resize(size);
+        for (size_t i = 0; i < size; ++i)
+            if (i % 417 >= 4) b[i] = uint8_t(i * 7 + seed);
+        const std::string path = dir_.Path() + "/" + name;
+        std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(b.data()), std::streamsize(b.size()));
+        return path;
+    }
+
+    // Puts files on the player as the tool does (play list, in order).
+    void PutOnPlayer(MemoryType type, const std::vector<std::string>& paths) {
+        auto device = NewDevice(type);
+        ASSERT_TRUE(device->Refresh());
+        SourceList sources;
+        NullUi ui;
+        Additions add(*device, sources, ui);
+        add.silent = true;
+        for (const auto& p : paths) add.localPaths.push_back(p);
+        ASSERT_TRUE(add.Process());
+        TransferEngine engine(*device);
+        DownloadBatch batch(*device, engine, sources.Texts(), ui);
+        ASSERT_EQ(batch.Run(), DeviceError::None);
+    }
+
+    // The names the player lists now (play list, then data list).
+    std::vector<std::string> PlayerNames(MemoryType type) {
+        auto device = NewDevice(type);
+        std::vector<std::string> out;
+        if (!device->Refresh()) return out;
+        for (int i = 0; i < device->PlayCount(); ++i) out.push_back(device->Entry(i)->name);
+        for (int i = 0; i < device->DataCount(); ++i) out.push_back(device->Entry(kDataListStart + i)->name);
+        return out;
+    }
+
+    CMediaMemoryFrm* Open(uint32_t flags) { return qobject_cast<CMediaMemoryFrm*>(OpenMediaWindow(&main_, flags)); }
+
+    // Waits (pumping events) until done() or the limit.
+    template <class F>
+    bool Pump(F done, int limitMs = 20000) {
+        QElapsedTimer t;
+        t.start();
+        while (!done()) {
+            if (t.elapsed() > limitMs) return false;
+            QApplication::processEvents(QEventLoop::AllEvents, 5);
+        }
+        return true;
+    }
+
+    static std::vector<std::string> RowNames(CMediaMemoryView* view) {
+        std::vector<std::string> out;
+        for (int r = 0; r < view->List()->ItemCount(); ++r) out.push_back(view->List()->ItemText(r, 0).toStdString());
+        return out;
+    }
+
+    bool app_ = (testkit::QtApp(), true);  // before any widget member
+    testkit::TempDir dir_;
+    testkit::ScopedVariable settings_;
+    std::string folder_;
+    std::shared_ptr<VirtualPlayer> player_;
+    QWidget main_;
+};
+
+}  // namespace zanto::memview::testing

@@ -1,0 +1,314 @@
+// The memory window on a virtual player: opening and finding frames, the first read, rows and
+// their texts, the commands with their questions, closing.
+#include <QElapsedTimer>
+
+#include "common/ui/BitmapButton.h"
+#include "memview/link/device/StringTable.h"
+#include "memview/window/MemoryRows.h"
+#include "memview/window/TransferDialog.h"
+#include "memview/window/tests/MemViewFixture.h"
+
+namespace zanto::memview::testing {
+namespace {
+
+using ui::kIdNo;
+using ui::kIdYes;
+
+TEST_F(MemViewTest, OpeningWithTheSameMemoryBitsFindsTheSameFrame) {
+    CMediaMemoryFrm* frame = Open(7);
+    ASSERT_NE(frame, nullptr);
+    ASSERT_EQ(frame->Views().size(), 2u);
+    EXPECT_EQ(frame->Views()[0]->Type(), MemoryType::Card);  // the card view comes first
+    EXPECT_EQ(frame->ActiveView()->Type(), MemoryType::Internal);
+    frame->showMinimized();
+    EXPECT_EQ(Open(7), frame);
+    EXPECT_FALSE(frame->isMinimized());
+    EXPECT_EQ(Open(11), frame);  // bits 2 and 3 take no part
+    EXPECT_TRUE(frame->isMinimized());
+    CMediaMemoryFrm* internalOnly = Open(1);
+    EXPECT_NE(internalOnly, frame);
+    ASSERT_EQ(internalOnly->Views().size(), 1u);
+    delete frame;
+    CMediaMemoryFrm* again = Open(7);
+    EXPECT_NE(again, nullptr);
+    EXPECT_NE(again, internalOnly);
+    EXPECT_EQ(OpenMediaWindow(&main_, 4), nullptr);  // no memory named
+}
+
+TEST_F(MemViewTest, FirstReadAfterOpeningShowsRowsAndSizeLines) {
+    PutOnPlayer(MemoryType::Internal, {Mp3("one.mp3", 40000), Mp3("two.mp3", 70000)});
+    CMediaMemoryFrm* frame = Open(7);
+    CMediaMemoryView* internal = frame->ViewOf(MemoryType::Internal);
+    EXPECT_FALSE(internal->Loaded());  // nothing read before the timer
+    ASSERT_TRUE(Pump([&] { return internal->Loaded() && frame->ViewOf(MemoryType::Card)->Loaded(); }));
+    EXPECT_EQ(frame->ReportBits() & 3, 3u);
+    ASSERT_EQ(RowNames(internal), (std::vector<std::string>{"one.mp3", "two.mp3"}));
+    EXPECT_EQ(internal->List()->DisplayedLabel(1).left(9), QStringLiteral(" 2. two.m"));
+    EXPECT_EQ(internal->List()->ItemText(0, 1), QStringLiteral("40000"));
+    EXPECT_EQ(internal->List()->ItemText(0, 3).toStdString(), "00:02 128Kbps 44.1KHz");
+    EXPECT_EQ(internal->List()->ItemImage(0), kIconStoredPlay);
+    EXPECT_EQ(internal->TotalText(), QStringLiteral(" Total Size: 49152KB"));
+    EXPECT_TRUE(internal->RemainText().startsWith(QStringLiteral(" Remain Size: ")));
+    EXPECT_TRUE(Boxes::Get().texts.empty());
+
+    // Opened without the read bit the lists stay empty until Refresh.
+    CMediaMemoryFrm* quiet = Open(1);
+    QApplication::processEvents();
+    CMediaMemoryView* view = quiet->Views()[0];
+    Pump([] { return false; }, 300);
+    EXPECT_FALSE(view->Loaded());
+    EXPECT_FALSE(view->Button(kCmdOpen)->isEnabled());
+    EXPECT_TRUE(view->Button(kCmdRefresh)->isEnabled());
+    EXPECT_TRUE(view->Refresh());
+    EXPECT_EQ(view->List()->ItemCount(), 2);
+}
+
+TEST_F(MemViewTest, AFailedReadBlanksTheViewAndSaysWhy) {
+    player_->DisconnectAfter(0);
+    CMediaMemoryFrm* frame = Open(3);
+    CMediaMemoryView* view = frame->ViewOf(MemoryType::Internal);
+    EXPECT_FALSE(view->Refresh());
+    EXPECT_FALSE(view->Loaded());
+    EXPECT_EQ(view->RemainText(), QStringLiteral(" "));
+    ASSERT_EQ(Boxes::Get().texts.size(), 1u);
+    EXPECT_EQ(Boxes::Get().texts[0], DeviceErrorText(view->LastError()));
+    EXPECT_NE(view->LastError(), DeviceError::None);
+}
+
+TEST_F(MemViewTest, DropAddsWaitingRowsAndDownloadWritesThem) {
+    CMediaMemoryFrm* frame = Open(1);
+    CMediaMemoryView* view = frame->Views()[0];
+    ASSERT_TRUE(view->Refresh());
+    view->Queues().localPaths = {Mp3("a.mp3", 40000), dir_.Path() + "/missing.mp3", Mp3("b.mp3", 33000, 2)};
+    ASSERT_TRUE(view->ProcessAdditions(-1));
+    ASSERT_EQ(RowNames(view), (std::vector<std::string>{"a.mp3", "b.mp3"}));
+    EXPECT_EQ(view->List()->ItemImage(0), kIconWaiting);
+    EXPECT_TRUE(view->List()->IsItemSelected(1));
+    EXPECT_TRUE(view->Device().ImageChanged());
+    view->UpdateButtons();
+    EXPECT_TRUE(view->Button(kCmdDownload)->isEnabled());
+
+    EXPECT_EQ(view->Download(), DeviceError::None);
+    EXPECT_EQ(PlayerNames(MemoryType::Internal), (std::vector<std::string>{"a.mp3", "b.mp3"}));
+    EXPECT_EQ(view->List()->ItemImage(1), kIconStoredPlay);
+    EXPECT_FALSE(view->Busy());
+    EXPECT_TRUE(Boxes::Get().texts.empty());
+}
+
+TEST_F(MemViewTest, QuickModeDownloadsRightAfterTheDrop) {
+    settings::WriteQuick(true);
+    CMediaMemoryView* view = Open(1)->Views()[0];
+    ASSERT_TRUE(view->Refresh());
+    view->Queues().localPaths = {Mp3("a.mp3", 9000), Mp3("b.mp3", 9000), Mp3("c.mp3", 9000)};
+    view->DropProcessing(-1);
+    EXPECT_EQ(PlayerNames(MemoryType::Internal), (std::vector<std::string>{"a.mp3", "b.mp3", "c.mp3"}));
+    EXPECT_FALSE(view->Device().ImageChanged());
+}
+
+TEST_F(MemViewTest, DroppedPlaylistsAreTakenApartNestedOnesToo) {
+    CMediaMemoryView* view = Open(1)->Views()[0];
+    ASSERT_TRUE(view->Refresh());
+    const std::string a = Mp3("a.mp3", 9000), b = Mp3("b.mp3", 9000);
+    std::ofstream(dir_.Path() + "/inner.m3u") << b << "\n# a comment\n";
+    std::ofstream(dir_.Path() + "/outer.M3U") << a << "\r\n" << dir_.Path() << "/inner.m3u\r\n" << dir_.Path() << "/gone.mp3\r\n";
+    view->Queues().localPaths = {dir_.Path() + "/outer.M3U"};
+    view->DropProcessing(-1);
+    EXPECT_EQ(RowNames(view), (std::vector<std::string>{"a.mp3", "b.mp3"}));
+    EXPECT_TRUE(Boxes::Get().texts.empty());
+}
+
+TEST_F(MemViewTest, NameCheckAsksAndNoKeepsBoth) {
+    PutOnPlayer(MemoryType::Internal, {Mp3("Song.mp3", 40000)});
+    CMediaMemoryView* view = Open(1)->Views()[0];
+    ASSERT_TRUE(view->Refresh());
+    Boxes::Get().answers = {kIdNo};
+    view->Queues().localPaths = {Mp3("song.MP3", 30000), Mp3("other.mp3", 30000)};
+    ASSERT_TRUE(view->ProcessAdditions(-1));
+    EXPECT_TRUE(Boxes::Get().Saw("File 'song.MP3' already exist.\nOverwrite it?"));
+    EXPECT_EQ(RowNames(view), (std::vector<std::string>{"Song.mp3", "other.mp3"}));
+    Boxes::Get().answers = {kIdYes};
+    view->Queues().localPaths = {dir_.Path() + "/song.MP3"};
+    ASSERT_TRUE(view->ProcessAdditions(0));
+    EXPECT_EQ(RowNames(view), (std::vector<std::string>{"song.MP3", "other.mp3"}));
+}
+
+TEST_F(MemViewTest, DeleteAsksAndWritesOnlyForStoredEntries) {
+    PutOnPlayer(MemoryType::Internal, {Mp3("a.mp3", 40000), Mp3("b.mp3", 40000), Mp3("c.mp3", 40000)});
+    CMediaMemoryView* view = Open(1)->Views()[0];
+    ASSERT_TRUE(view->Refresh());
+    view->List()->SetItemSelected(1, true);
+    Boxes::Get().answers = {kIdNo};
+    view->OnCommand(kCmdDelete);
+    EXPECT_TRUE(Boxes::Get().Saw(MemviewString(19)));
+    EXPECT_EQ(view->List()->ItemCount(), 3);
+
+    view->OnCommand(kCmdDelete);  // Yes this time
+    EXPECT_EQ(RowNames(view), (std::vector<std::string>{"a.mp3", "c.mp3"}));
+    EXPECT_EQ(PlayerNames(MemoryType::Internal), (std::vector<std::string>{"a.mp3", "c.mp3"}));
+    EXPECT_EQ(view->List()->DisplayedLabel(1).left(6), QStringLiteral(" 2. c."));
+
+    // Waiting entries go without a write to the player.
+    settings::WriteWarning(false);
+    view->Queues().localPaths = {Mp3("new.mp3", 20000)};
+    ASSERT_TRUE(view->ProcessAdditions(-1));
+    view->List()->clearSelection();
+    view->List()->SetItemSelected(2, true);
+    const uint64_t writes = player_->RegisterWrites();
+    view->OnCommand(kCmdDelete);
+    EXPECT_EQ(player_->RegisterWrites(), writes);
+    EXPECT_EQ(view->List()->ItemCount(), 2);
+}
+
+TEST_F(MemViewTest, AnotherWriterMeanwhileStopsTheWriteWithViewMismatch) {
+    PutOnPlayer(MemoryType::Internal, {Mp3("a.mp3", 9000)});
+    CMediaMemoryView* view = Open(1)->Views()[0];
+    ASSERT_TRUE(view->Refresh());
+    PutOnPlayer(MemoryType::Internal, {Mp3("b.mp3", 9000)});  // another program wrote the player
+    settings::WriteWarning(false);
+    view->List()->SetItemSelected(0, true);
+    view->OnCommand(kCmdDelete);
+    EXPECT_EQ(view->LastError(), DeviceError::ViewMismatch);
+    EXPECT_TRUE(Boxes::Get().Saw(MemviewString(1015)));
+    EXPECT_EQ(PlayerNames(MemoryType::Internal), (std::vector<std::string>{"a.mp3", "b.mp3"}));
+    EXPECT_TRUE(view->Refresh());
+    EXPECT_EQ(RowNames(view), (std::vector<std::string>{"a.mp3", "b.mp3"}));
+}
+
+TEST_F(MemViewTest, MoveUpAndDownFollowTheSelection) {
+    PutOnPlayer(MemoryType::Internal, {Mp3("a.mp3", 9000), Mp3("b.mp3", 9000), Mp3("c.mp3", 9000), Mp3("d.mp3", 9000)});
+    CMediaMemoryView* view = Open(1)->Views()[0];
+    ASSERT_TRUE(view->Refresh());
+    auto select = [&](std::initializer_list<int> rows) {
+        view->List()->clearSelection();
+        for (int r : rows) view->List()->SetItemSelected(r, true);
+    };
+    select({0, 1});
+    view->MoveUp();
+    EXPECT_EQ(RowNames(view), (std::vector<std::string>{"a.mp3", "b.mp3", "c.mp3", "d.mp3"}));
+    select({1, 2});
+    view->MoveUp();
+    EXPECT_EQ(RowNames(view), (std::vector<std::string>{"b.mp3", "c.mp3", "a.mp3", "d.mp3"}));
+    EXPECT_TRUE(view->List()->IsItemSelected(0));
+    EXPECT_TRUE(view->List()->IsItemSelected(1));
+    EXPECT_FALSE(view->List()->IsItemSelected(2));
+    select({0});
+    view->MoveDown();
+    EXPECT_EQ(RowNames(view), (std::vector<std::string>{"c.mp3", "b.mp3", "a.mp3", "d.mp3"}));
+    EXPECT_TRUE(view->List()->IsItemSelected(1));
+    // Moves stay in the loaded image until Download.
+    EXPECT_EQ(PlayerNames(MemoryType::Internal), (std::vector<std::string>{"a.mp3", "b.mp3", "c.mp3", "d.mp3"}));
+    EXPECT_EQ(view->Download(), DeviceError::None);
+    EXPECT_EQ(PlayerNames(MemoryType::Internal), (std::vector<std::string>{"c.mp3", "b.mp3", "a.mp3", "d.mp3"}));
+}
+
+TEST_F(MemViewTest, RenameTrimsAndWritesStoredEntriesAtOnce) {
+    PutOnPlayer(MemoryType::Internal, {Mp3("a.mp3", 9000)});
+    CMediaMemoryView* view = Open(1)->Views()[0];
+    ASSERT_TRUE(view->Refresh());
+    view->Rename(0, QStringLiteral("   "));
+    EXPECT_EQ(RowNames(view), (std::vector<std::string>{"a.mp3"}));
+    view->Rename(0, QStringLiteral("  Better Name.mp3 "));
+    EXPECT_EQ(RowNames(view), (std::vector<std::string>{"Better Name.mp3"}));
+    EXPECT_EQ(PlayerNames(MemoryType::Internal), (std::vector<std::string>{"Better Name.mp3"}));
+}
+
+TEST_F(MemViewTest, InitializeAsksAndEmptiesTheMemory) {
+    PutOnPlayer(MemoryType::Internal, {Mp3("a.mp3", 9000)});
+    CMediaMemoryView* view = Open(1)->Views()[0];
+    ASSERT_TRUE(view->Refresh());
+    Boxes::Get().answers = {kIdNo};
+    EXPECT_EQ(view->Initialize(), InitializeResult::Unchanged);
+    EXPECT_TRUE(Boxes::Get().Saw(MemviewString(5)));
+    EXPECT_EQ(PlayerNames(MemoryType::Internal).size(), 1u);
+    EXPECT_EQ(view->Initialize(), InitializeResult::Done);
+    EXPECT_TRUE(view->Loaded());
+    EXPECT_EQ(view->List()->ItemCount(), 0);
+    EXPECT_TRUE(PlayerNames(MemoryType::Internal).empty());
+}
+
+TEST_F(MemViewTest, UploadCopiesSelectedFilesWithoutClobbering) {
+    const std::string a = Mp3("a.mp3", 40000);
+    PutOnPlayer(MemoryType::Internal, {a});
+    CMediaMemoryView* view = Open(1)->Views()[0];
+    ASSERT_TRUE(view->Refresh());
+    const std::string out = dir_.Path() + "/out";
+    std::filesystem::create_directories(out);
+    std::ofstream(out + "/a.mp3") << "mine";
+    view->List()->SetItemSelected(0, true);
+    view->UploadTo(out);
+    EXPECT_EQ(std::filesystem::file_size(out + "/a(1).mp3"), 40000u);
+    EXPECT_EQ(std::filesystem::file_size(out + "/a.mp3"), 4u);
+}
+
+TEST_F(MemViewTest, CloseAsksOnlyWhenSomethingChanged) {
+    CMediaMemoryFrm* frame = Open(1);
+    QPointer<CMediaMemoryFrm> alive(frame);
+    CMediaMemoryView* view = frame->Views()[0];
+    ASSERT_TRUE(view->Refresh());
+    view->Queues().localPaths = {Mp3("a.mp3", 9000)};
+    ASSERT_TRUE(view->ProcessAdditions(-1));
+    Boxes::Get().answers = {kIdNo};
+    view->OnCommand(kCmdClose);
+    EXPECT_TRUE(Boxes::Get().Saw(MemviewString(16)));
+    QApplication::processEvents();
+    EXPECT_TRUE(alive);
+    view->OnCommand(kCmdClose);
+    Pump([&] { return alive.isNull(); }, 2000);
+    EXPECT_TRUE(alive.isNull());
+}
+
+TEST_F(MemViewTest, CancelDuringADownloadKeepsTheFilesCompletedBefore) {
+    CMediaMemoryView* view = Open(1)->Views()[0];
+    ASSERT_TRUE(view->Refresh());
+    view->Queues().localPaths = {Mp3("a.mp3", 40000), Mp3("b.mp3", 2000000, 2), Mp3("c.mp3", 40000, 3)};
+    ASSERT_TRUE(view->ProcessAdditions(-1));
+    // Cancel once the second file is under way.
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        if (auto* box = TransferDialog::Running(); box && box->FileText().startsWith(QStringLiteral("b.mp3"))) {
+            box->Cancel();
+            poll.stop();
+        }
+    });
+    poll.start(1);
+    player_->SetSpeedLimit(4'000'000);
+    EXPECT_EQ(view->Download(), DeviceError::Cancelled);
+    EXPECT_EQ(PlayerNames(MemoryType::Internal), (std::vector<std::string>{"a.mp3"}));
+    EXPECT_TRUE(Boxes::Get().texts.empty());  // a cancel says nothing
+    EXPECT_TRUE(view->Loaded());
+}
+
+TEST_F(MemViewTest, APulledCableDuringADownloadSaysSoAndLosesNothing) {
+    PutOnPlayer(MemoryType::Internal, {Mp3("kept.mp3", 40000)});
+    CMediaMemoryView* view = Open(1)->Views()[0];
+    ASSERT_TRUE(view->Refresh());
+    view->Queues().localPaths = {Mp3("big.mp3", 1000000)};
+    ASSERT_TRUE(view->ProcessAdditions(-1));
+    player_->DisconnectAfter(400000);
+    const DeviceError e = view->Download();
+    EXPECT_NE(e, DeviceError::None);
+    EXPECT_FALSE(Boxes::Get().texts.empty());
+    player_->Reconnect();
+    EXPECT_EQ(PlayerNames(MemoryType::Internal), (std::vector<std::string>{"kept.mp3"}));
+}
+
+TEST_F(MemViewTest, CloseAllWaitsForABusyViewAndCancelsIt) {
+    CMediaMemoryFrm* frame = Open(1);
+    QPointer<CMediaMemoryFrm> alive(frame);
+    CMediaMemoryView* view = frame->Views()[0];
+    ASSERT_TRUE(view->Refresh());
+    view->Queues().localPaths = {Mp3("big.mp3", 3000000)};
+    ASSERT_TRUE(view->ProcessAdditions(-1));
+    player_->SetSpeedLimit(2'000'000);
+    int first = -1;
+    QTimer::singleShot(50, [&] { first = CloseAllMediaWindows(); });
+    view->Download();
+    EXPECT_EQ(first, 0);
+    EXPECT_EQ(view->LastError(), DeviceError::Cancelled);
+    EXPECT_EQ(CloseAllMediaWindows(), 1);
+    Pump([&] { return alive.isNull(); }, 2000);
+    EXPECT_TRUE(alive.isNull());
+}
+
+}  // namespace
+}  // namespace zanto::memview::testing
