@@ -66,16 +66,16 @@ std::optional<WireMessage> CommandClient::Read(int timeoutMs) {
         int wait = -1;
         if (timeoutMs >= 0) {
             const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
-            if (left <= 0) {
-                error_ = "no answer in time";
-                return std::nullopt;
-            }
-            wait = static_cast<int>(left);
+            wait = left > 0 ? static_cast<int>(left) : 0;
         }
+        // Polls at least once, so a zero time-out still takes what has arrived.
         pollfd p{fd_, POLLIN, 0};
         const int r = ::poll(&p, 1, wait);
         if (r < 0 && errno == EINTR) continue;
-        if (r == 0) continue;
+        if (r == 0) {
+            error_ = "no answer in time";
+            return std::nullopt;
+        }
         uint8_t buffer[256];
         const ssize_t n = ::recv(fd_, buffer, sizeof buffer, 0);
         if (n < 0 && errno == EINTR) continue;

@@ -31,6 +31,8 @@ CommandConnection::CommandConnection(QLocalSocket* socket, CommandHandler& handl
     connect(socket_, &QLocalSocket::errorOccurred, this, [this](QLocalSocket::LocalSocketError e) {
         if (e != QLocalSocket::SocketTimeoutError) Drop();
     });
+    // Bytes that came with the connection were announced before anyone listened.
+    QMetaObject::invokeMethod(this, &CommandConnection::ReadRequests, Qt::QueuedConnection);
 }
 
 CommandConnection::~CommandConnection() = default;
@@ -39,6 +41,8 @@ void CommandConnection::Send(const WireMessage& message) {
     if (dropped_) return;
     const auto bytes = EncodeMessage(message);
     socket_->write(reinterpret_cast<const char*>(bytes.data()), static_cast<qint64>(bytes.size()));
+    // Hand the bytes to the kernel now (never blocks); what it cannot take yet waits in Qt's buffer.
+    socket_->flush();
     if (socket_->bytesToWrite() > kMaxUnreadOutput) Drop();
 }
 
