@@ -19,6 +19,7 @@
 #include "zantodesk/shell/RequestRelay.h"
 #include "zantodesk/shell/RuntimeFolder.h"
 #include "zantodesk/shell/SingleInstance.h"
+#include "zantodesk/shell/TerminationSignals.h"
 #include "zantodesk/shell/WindowKinds.h"
 #include "zantodesk/skin/SkinStore.h"
 
@@ -137,6 +138,7 @@ bool Application::Start(int* exitCode) {
         frame_->View()->installEventFilter(new QuitWhenPainted(frame_.get()));
     }
     frame_->show();
+    CloseOnTerminationSignals(frame_.get());
 
     relay_ = std::make_unique<RequestRelay>(*frame_);
     server_ = std::make_unique<CommandServer>(*relay_);

@@ -74,3 +74,25 @@ TEST(SingleInstanceTest, OneHolderAtATimeAndACrashedHolderBlocksNothing) {
 }
 
 }  // namespace
+
+#include "zantodesk/shell/Help.h"
+#include "zantodesk/shell/WindowKinds.h"
+
+namespace {
+
+TEST(HelpTest, EveryContextOpensItsSectionOfTheGuide) {
+    std::ifstream in(HELP_SOURCE "/index.html");
+    const std::string page((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_FALSE(page.empty());
+    const char* expected[] = {"player", "playlist", "cd", "internal-memory", "card", "options"};
+    for (int context = kHelpPlayer; context <= kHelpOptions; ++context) {
+        const QUrl url = HelpUrl(context);
+        EXPECT_TRUE(url.isLocalFile());
+        EXPECT_TRUE(url.path().endsWith(QStringLiteral("/Help/index.html")));
+        EXPECT_EQ(url.fragment().toStdString(), expected[context]);
+        EXPECT_NE(page.find("id=\"" + url.fragment().toStdString() + "\""), std::string::npos) << context;
+    }
+    EXPECT_EQ(HelpUrl(99).fragment(), QStringLiteral("player"));
+}
+
+}  // namespace

@@ -103,13 +103,18 @@ TEST_F(ProcessTest, StartsPlayingItsFilesServesTheSocketAndACrashBlocksNoNewStar
 
     ::kill(static_cast<pid_t>(program->processId()), SIGKILL);
     ASSERT_TRUE(Finished(*program));
-    auto next = Start({});
+    fs::remove(dir / "out.raw");
+    auto next = Start({QStringLiteral("a.mp3")});
     CommandClient again;
     EXPECT_TRUE(PumpUntil([&] { return again.Connect(run + "/Mx0909231010"); }));
     EXPECT_EQ(again.Request(0x77, nullptr, 0, 10000), 0u);
+    // A termination request while sound plays closes the program in order.
+    EXPECT_TRUE(PumpUntil([&] { return fs::exists(dir / "out.raw"); }));
     EXPECT_EQ(next->state(), QProcess::Running);
     next->terminate();
     EXPECT_TRUE(Finished(*next));
+    EXPECT_EQ(next->exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(next->exitCode(), 0);
 }
 
 }  // namespace
