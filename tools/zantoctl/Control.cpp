@@ -6,6 +6,7 @@
 #include <map>
 #include <optional>
 
+#include "common/Json.h"
 #include "zantodesk/shell/CommandClient.h"
 
 namespace zantoctl {
@@ -21,23 +22,6 @@ constexpr const char* kUsage =
     "       zantoctl [--json] memory download FILE [--card] [--wait]\n"
     "       zantoctl [--json] memory status|free|total|initialize|cancel|connected [--card]\n"
     "       zantoctl [--json] memory find NAME [--card]\n";
-
-std::string JsonString(const std::string& s) {
-    std::string out = "\"";
-    for (unsigned char c : s) {
-        if (c == '"' || c == '\\') {
-            out += '\\';
-            out += static_cast<char>(c);
-        } else if (c < 0x20) {
-            char buffer[8];
-            std::snprintf(buffer, sizeof buffer, "\\u%04x", c);
-            out += buffer;
-        } else {
-            out += static_cast<char>(c);
-        }
-    }
-    return out + "\"";
-}
 
 std::string Absolute(const std::string& path) {
     char resolved[PATH_MAX];
@@ -216,9 +200,9 @@ int Run(const std::vector<std::string>& argsIn, const std::string& socketPath, s
         }
     }
     if (json) {
-        out << "{\"command\": " << JsonString(name) << ", \"result\": " << result;
+        out << "{\"command\": " << zanto::JsonQuote(name) << ", \"result\": " << result;
         if (finalStatus) out << ", \"status\": " << *finalStatus;
-        out << ", \"text\": " << JsonString(text) << ", \"exit\": " << exitCode << "}\n";
+        out << ", \"text\": " << zanto::JsonQuote(text) << ", \"exit\": " << exitCode << "}\n";
     } else {
         out << text << "\n";
     }

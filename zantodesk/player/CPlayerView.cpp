@@ -11,6 +11,7 @@
 #include <QMimeData>
 #include <QPainter>
 #include <QUrl>
+#include <optional>
 
 #include "common/Paths.h"
 #include "common/Settings.h"
@@ -506,58 +507,48 @@ void CPlayerView::SeekMs(int64_t ms) {
     emit Seeked(ms);
 }
 
-void CPlayerView::OnSeekScrolled(int code, int position) {
-    int percent = 0;
+namespace {
+
+// The value a slider's scroll code names, alike for both sliders: a page step takes the slider's
+// own position, a released thumb the position it reports, the ends 0 and 100; other codes none.
+std::optional<int> ScrolledValue(int code, int position, const ui::BitmapSlider& slider) {
     switch (code) {
     case ui::BitmapSlider::kPageLeft:
     case ui::BitmapSlider::kPageRight:
-        percent = seek_->Position();
-        break;
-    case ui::BitmapSlider::kThumbTrack:
+        return slider.Position();
+    case ui::BitmapSlider::kThumbPosition:
+        return position;
+    case ui::BitmapSlider::kLeftEnd:
+        return 0;
+    case ui::BitmapSlider::kRightEnd:
+        return 100;
+    default:
+        return std::nullopt;
+    }
+}
+
+}  // namespace
+
+void CPlayerView::OnSeekScrolled(int code, int position) {
+    // While the thumb is dragged the position is left alone; it is taken when the thumb is let go.
+    if (code == ui::BitmapSlider::kThumbTrack) {
         seekDragging_ = true;
         return;
-    case ui::BitmapSlider::kThumbPosition:
-        seekDragging_ = false;
-        percent = position;
-        break;
-    case ui::BitmapSlider::kLeftEnd:
-        percent = 0;
-        break;
-    case ui::BitmapSlider::kRightEnd:
-        percent = 100;
-        break;
-    default:
-        return;
     }
-    SeekPercent(percent);
+    if (code == ui::BitmapSlider::kThumbPosition) seekDragging_ = false;
+    if (const std::optional<int> percent = ScrolledValue(code, position, *seek_)) SeekPercent(*percent);
 }
 
 void CPlayerView::OnVolumeScrolled(int code, int position) {
-    int volume = 0;
-    switch (code) {
-    case ui::BitmapSlider::kPageLeft:
-    case ui::BitmapSlider::kPageRight:
-        volume = volumeSlider_->Position();
-        break;
-    case ui::BitmapSlider::kThumbPosition:
-        volume = position;
-        break;
-    case ui::BitmapSlider::kThumbTrack:
+    if (code == ui::BitmapSlider::kThumbTrack) {
+        // Dragging sends only changes.
         if (position != lastVolumeSent_) {
             SendVolume(position);
             lastVolumeSent_ = position;
         }
         return;
-    case ui::BitmapSlider::kLeftEnd:
-        volume = 0;
-        break;
-    case ui::BitmapSlider::kRightEnd:
-        volume = 100;
-        break;
-    default:
-        return;
     }
-    SendVolume(volume);
+    if (const std::optional<int> volume = ScrolledValue(code, position, *volumeSlider_)) SendVolume(*volume);
 }
 
 void CPlayerView::SendVolume(int volume) {

@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "common/ui/CopyData.h"
+#include "memview/window/MemViewExports.h"
 #include "zantodesk/player/CPlayerView.h"
 #include "zantodesk/player/PlayQueue.h"
 #include "zantodesk/shell/CMainFrame.h"
@@ -47,6 +48,19 @@ public:
 
 private:
     bool done_ = false;
+};
+
+// Keys go to the player-memory library first, which takes those its windows need before their
+// target (its dialog keys); everything else is delivered by Qt as usual.
+class MediaKeyFilter : public QObject {
+public:
+    using QObject::QObject;
+    bool eventFilter(QObject* receiver, QEvent* event) override {
+        const QEvent::Type t = event->type();
+        if (t == QEvent::KeyPress || t == QEvent::KeyRelease || t == QEvent::ShortcutOverride)
+            return ::MediaPreTranslateMessage(receiver, event) != 0;
+        return false;
+    }
 };
 
 }  // namespace
@@ -146,7 +160,9 @@ bool Application::Start(int* exitCode) {
     if (!server_->Listen(QString::fromStdString(socketPath))) {
         std::fprintf(stderr, "zantodesk: cannot serve %s: %s\n", socketPath.c_str(), qPrintable(server_->ErrorText()));
     }
-    QObject::connect(app_.get(), &QApplication::lastWindowClosed, app_.get(), &QCoreApplication::quit);
+    // The CD and playlist windows may still be open: the main frame's close ends the program.
+    QObject::connect(frame_.get(), &CMainFrame::Closed, app_.get(), &QCoreApplication::quit, Qt::QueuedConnection);
+    app_->installEventFilter(new MediaKeyFilter(app_.get()));
     return true;
 }
 

@@ -150,6 +150,7 @@ void CMainFrame::closeEvent(QCloseEvent* event) {
     if (closeAgreed_ || api.closeAll == nullptr || api.closeAll() != 0) {
         closeRetry_.stop();
         event->accept();
+        emit Closed();
         return;
     }
     // A player-memory window is busy (a transfer runs): ask again every 100 ms.

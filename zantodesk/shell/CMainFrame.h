@@ -45,6 +45,10 @@ public:
     // The frames of kinds 0 and 2 still alive, in the order they were made.
     std::vector<QWidget*> Frames();
 
+signals:
+    // The frame agreed to close: the program ends (its other windows with it).
+    void Closed();
+
 protected:
     bool event(QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;

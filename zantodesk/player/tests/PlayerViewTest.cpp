@@ -40,7 +40,7 @@ struct PlayerViewTest : ::testing::Test {
     QApplication& app = QtApp();
     TempDir dir;
     ScopedVariable settingsFile{"ZANTO_SETTINGS", dir / "settings.reg"};
-    DiskAudio audio{dir / "out.raw", "0"};
+    DiskAudio audio{dir / "out.raw"};
     std::string plugins = dir / "Plug-in";
     PlayQueue queue;
     QWidget frame;
@@ -82,7 +82,8 @@ struct PlayerViewTest : ::testing::Test {
         ASSERT_TRUE(WaitFor([&] {
             return view->Host().IsOpen() && view->Host().State() == HMA_STATE_STOPPED &&
                    view->Host().Position() >= view->Host().Duration();
-        }));
+        })) << "open " << view->Host().IsOpen() << " state " << view->Host().State() << " at " << view->Host().Position()
+            << " of " << view->Host().Duration();
         view->TickPlayback();
     }
     QString Title() const { return view->Display().Title(); }
@@ -209,6 +210,8 @@ TEST_F(PlayerViewTest, AClickOnTheDigitsSwitchesBetweenElapsedAndRemainingTime) 
     view->OnCommand(CPlayerView::kIdPlay);
     view->OnCommand(CPlayerView::kIdPause);
     view->SeekMs(65000);
+    ASSERT_TRUE(WaitFor([&] { return view->PositionMs() >= 65000; }));
+    view->Refresh();
     EXPECT_EQ(view->Display().TimeText(), QStringLiteral(" 1: 5"));
     EXPECT_EQ(view->Display().DurationText(), QStringLiteral("01:10"));
     const QPoint digits = view->Display().DigitsHitArea().boundingRect().topLeft() + QPoint(2, 2);
@@ -218,6 +221,37 @@ TEST_F(PlayerViewTest, AClickOnTheDigitsSwitchesBetweenElapsedAndRemainingTime) 
     QTest::mouseClick(view.get(), Qt::LeftButton, {}, digits);
     EXPECT_TRUE(view->ShowElapsed());
     EXPECT_EQ(view->SeekSlider()->Position(), 65000 * 100 / 70000);
+}
+
+TEST_F(PlayerViewTest, SliderCodesSeekAndSetTheVolume) {
+    ASSERT_TRUE(WriteSineMp3(dir / "long.mp3", {20.0, 22050, 1, 32}));
+    MakeView();
+    Queue({"long.mp3"});
+    view->OnCommand(CPlayerView::kIdPlay);
+    view->OnCommand(CPlayerView::kIdPause);
+    ui::BitmapSlider* seek = view->SeekSlider();
+    struct Case {
+        int code, position;
+        int64_t expectedMs;  // -1: the position stays
+    } cases[] = {
+        {ui::BitmapSlider::kThumbTrack, 80, -1},  // dragging moves nothing yet
+        {ui::BitmapSlider::kThumbPosition, 50, 10000},
+        {ui::BitmapSlider::kRightEnd, 0, 20000},
+        {ui::BitmapSlider::kLeftEnd, 0, 0},
+        {ui::BitmapSlider::kEndScroll, 70, -1},
+    };
+    for (const Case& c : cases) {
+        const int64_t before = view->PositionMs();
+        emit seek->Scrolled(c.code, c.position);
+        const int64_t expected = c.expectedMs < 0 ? before : c.expectedMs;
+        // The plug-in seeks on its own thread: the position gets there a moment later.
+        EXPECT_TRUE(WaitFor([&] { return std::abs(view->PositionMs() - expected) <= 100; })) << c.code << " at " << view->PositionMs();
+    }
+    ui::BitmapSlider* volume = view->VolumeSlider();
+    emit volume->Scrolled(ui::BitmapSlider::kThumbTrack, 30);
+    EXPECT_EQ(view->Volume(), 30);
+    emit volume->Scrolled(ui::BitmapSlider::kRightEnd, 0);
+    EXPECT_EQ(view->Volume(), 100);
 }
 
 TEST_F(PlayerViewTest, FilesFromTheCommandLineStartAfterTheQueuedStartTimer) {
