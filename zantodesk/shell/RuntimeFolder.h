@@ -6,17 +6,23 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 
 #include "zantodesk/shell/CommandWire.h"
 
 namespace zanto::shell {
 
-// The folder; with create, a missing fallback folder is made with mode 0700.
+// The folder; with create, a missing one is made (private to the user). The fallback folder is
+// made private even when it exists, as it sits in a folder everyone may write to.
 inline std::string ShellRuntimeFolder(bool create) {
     for (const char* name : {"ZANTO_RUNTIME_DIR", "XDG_RUNTIME_DIR"}) {
         const char* v = std::getenv(name);
-        if (v != nullptr && *v == '/') return v;
+        if (v != nullptr && *v == '/') {
+            std::error_code ec;
+            if (create && std::filesystem::create_directories(v, ec)) ::chmod(v, 0700);
+            return v;
+        }
     }
     const char* tmp = std::getenv("TMPDIR");
     std::string folder = (tmp != nullptr && *tmp == '/') ? tmp : "/tmp";

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -7,6 +8,7 @@
 
 #include "common/testing/TempDir.h"
 #include "zantodesk/shell/CommandLine.h"
+#include "zantodesk/shell/RuntimeFolder.h"
 #include "zantodesk/shell/SingleInstance.h"
 
 using namespace zanto::shell;
@@ -71,6 +73,19 @@ TEST(SingleInstanceTest, OneHolderAtATimeAndACrashedHolderBlocksNothing) {
     SingleInstance next(lock);
     EXPECT_TRUE(next.Acquire());
     EXPECT_FALSE(SingleInstance(dir / "no/such/folder/lock").Acquire());
+}
+
+TEST(RuntimeFolderTest, AMissingRuntimeFolderIsMadeSoTheFirstCopyCanLock) {
+    TempDir dir;
+    const std::string folder = dir / "not/yet/there";
+    setenv("ZANTO_RUNTIME_DIR", folder.c_str(), 1);
+    const std::string lock = SingleInstanceLockPath(true);
+    unsetenv("ZANTO_RUNTIME_DIR");
+    EXPECT_EQ(lock, folder + "/zantodesk.lock");
+    EXPECT_TRUE(SingleInstance(lock).Acquire());
+    struct stat st {};
+    ASSERT_EQ(::stat(folder.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
 }
 
 }  // namespace
