@@ -23,6 +23,7 @@ zanto_add_test(playerview_tests
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/tests/PlayerViewTest.cpp
   LIBS zanto_playerview Qt6::Test ${MP3LAME_LIBRARY}
   LABELS gui)
-add_dependencies(playerview_tests mpegaud pcmwave)
+add_dependencies(playerview_tests mpegaud pcmwave pluginhost_fx_mpeg)
 target_compile_definitions(playerview_tests PRIVATE
-  MPEGAUD_PLUGIN="$<TARGET_FILE:mpegaud>" PCMWAVE_PLUGIN="$<TARGET_FILE:pcmwave>")
+  MPEGAUD_PLUGIN="$<TARGET_FILE:mpegaud>" PCMWAVE_PLUGIN="$<TARGET_FILE:pcmwave>"
+  FX_MPEG_PLUGIN="$<TARGET_FILE:pluginhost_fx_mpeg>")

@@ -77,13 +77,12 @@ struct PlayerViewTest : ::testing::Test {
     void Queue(std::initializer_list<const char*> names) {
         for (const char* n : names) queue.Add(dir / n);
     }
-    // Lets the open file play to its end (the disk driver plays faster than real time).
-    void PlayToEnd() {
-        ASSERT_TRUE(WaitFor([&] {
-            return view->Host().IsOpen() && view->Host().State() == HMA_STATE_STOPPED &&
-                   view->Host().Position() >= view->Host().Duration();
-        })) << "open " << view->Host().IsOpen() << " state " << view->Host().State() << " at " << view->Host().Position()
-            << " of " << view->Host().Duration();
+    // The open item comes to its end, as the scripted plug-in is told: at its last millisecond,
+    // stopped; then the playback timer ticks.
+    void FinishItem() {
+        ASSERT_TRUE(view->Host().IsOpen());
+        view->Host().MoveTo(view->Host().Duration());
+        view->Host().Stop();
         view->TickPlayback();
     }
     QString Title() const { return view->Display().Title(); }
@@ -125,7 +124,7 @@ TEST_F(PlayerViewTest, NoToString20StopsWithTheDisplayResetAndTheEntryGone) {
     EXPECT_EQ(queue.PathOf(0, IndexKind::ByEntry), dir / "a.mp3");
 }
 
-TEST_F(PlayerViewTest, NextWrapsOnTheLastItemButTheEndOfTheLastItemStopsInNormalMode) {
+TEST_F(PlayerViewTest, NextAndPreviousWrapAroundTheList) {
     Queue({"a.mp3", "b.mp3"});
     MakeView();
     view->OnCommand(CPlayerView::kIdPlay);
@@ -135,30 +134,46 @@ TEST_F(PlayerViewTest, NextWrapsOnTheLastItemButTheEndOfTheLastItemStopsInNormal
     EXPECT_EQ(Title(), QStringLiteral("1. a"));
     view->OnCommand(CPlayerView::kIdPrevious);
     EXPECT_EQ(Title(), QStringLiteral("2. b"));
-    PlayToEnd();
-    EXPECT_EQ(view->State(), CPlayerView::kStopped);
-    EXPECT_FALSE(view->PlaybackTimerActive());
-    EXPECT_FALSE(view->Host().IsOpen());
 }
 
-TEST_F(PlayerViewTest, TheEndOfAnItemFollowsThePlayMode) {
-    struct Case {
-        PlayMode mode;
-        QString next;
-    } cases[] = {{kPlayNormal, QStringLiteral("2. b")}, {kPlayRepeat, QStringLiteral("1. a")}, {kPlayRepeatAll, QStringLiteral("2. b")}};
-    for (const Case& c : cases) {
-        queue.Clear();
-        Queue({"a.mp3", "b.mp3"});
-        MakeView();
-        view->SetMode(c.mode);
-        view->OnCommand(CPlayerView::kIdPlay);
-        ASSERT_EQ(Title(), QStringLiteral("1. a"));
-        PlayToEnd();
-        EXPECT_EQ(view->State(), CPlayerView::kPlaying) << c.mode;
-        EXPECT_EQ(Title(), c.next) << c.mode;
-        view.reset();
+// What follows the end of an item in each mode that does not pick at random: the plug-in is a
+// scripted one, so the end comes when the test says.
+struct EndOfItemCase {
+    const char* name;
+    PlayMode mode;
+    int first;          // entry playing when it ends (0-based)
+    const char* next;   // title then, empty: playback stopped
+};
+
+struct PlayerViewEndOfItemTest : PlayerViewTest, ::testing::WithParamInterface<EndOfItemCase> {};
+
+TEST_P(PlayerViewEndOfItemTest, TheEndOfAnItemFollowsThePlayMode) {
+    const std::string scripted = dir / "Scripted";
+    fs::create_directories(scripted);
+    fs::copy_file(FX_MPEG_PLUGIN, scripted + "/fx_mpeg.hma");
+    Queue({"a.mp3", "b.mp3"});
+    MakeView(scripted);
+    view->StartQueued();
+    for (int i = 0; i < GetParam().first; ++i) view->OnCommand(CPlayerView::kIdNext);
+    view->SetMode(GetParam().mode);
+    FinishItem();
+    const QString next = QString::fromLatin1(GetParam().next);
+    if (next.isEmpty()) {
+        EXPECT_EQ(view->State(), CPlayerView::kStopped);
+        EXPECT_FALSE(view->PlaybackTimerActive());
+        EXPECT_FALSE(view->Host().IsOpen());
+    } else {
+        EXPECT_EQ(view->State(), CPlayerView::kPlaying);
+        EXPECT_EQ(Title(), next);
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Modes, PlayerViewEndOfItemTest,
+                         ::testing::Values(EndOfItemCase{"NormalGoesOn", kPlayNormal, 0, "2. b"},
+                                           EndOfItemCase{"NormalStopsAfterTheLast", kPlayNormal, 1, ""},
+                                           EndOfItemCase{"RepeatPlaysItAgain", kPlayRepeat, 0, "1. a"},
+                                           EndOfItemCase{"RepeatAllWraps", kPlayRepeatAll, 1, "1. a"}),
+                         [](const ::testing::TestParamInfo<EndOfItemCase>& info) { return std::string(info.param.name); });
 
 TEST_F(PlayerViewTest, ModeButtonCyclesThroughTheFiveModesWithTheirTooltips) {
     MakeView();
@@ -229,6 +244,8 @@ TEST_F(PlayerViewTest, SliderCodesSeekAndSetTheVolume) {
     Queue({"long.mp3"});
     view->OnCommand(CPlayerView::kIdPlay);
     view->OnCommand(CPlayerView::kIdPause);
+    // Percentages mean something once the plug-in knows the length.
+    ASSERT_TRUE(WaitFor([&] { return view->DurationMs() > 0; }));
     ui::BitmapSlider* seek = view->SeekSlider();
     struct Case {
         int code, position;
