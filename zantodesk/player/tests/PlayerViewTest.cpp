@@ -224,6 +224,7 @@ TEST_F(PlayerViewTest, AClickOnTheDigitsSwitchesBetweenElapsedAndRemainingTime) 
     Queue({"long.mp3"});
     view->OnCommand(CPlayerView::kIdPlay);
     view->OnCommand(CPlayerView::kIdPause);
+    ASSERT_TRUE(WaitFor([&] { return view->DurationMs() > 0; }));  // seeks are clamped to the known length
     view->SeekMs(65000);
     ASSERT_TRUE(WaitFor([&] { return view->PositionMs() >= 65000; }));
     view->Refresh();
