@@ -1,0 +1,386 @@
+// The player driven through its own commands, with the real decoder plug-ins on generated files.
+#include <gtest/gtest.h>
+
+#include <QMimeData>
+#include <QTest>
+#include <QUrl>
+#include <deque>
+#include <filesystem>
+#include <fstream>
+
+#include "common/Settings.h"
+#include "common/testing/DiskAudio.h"
+#include "common/testing/Mp3Fixture.h"
+#include "common/testing/QtApp.h"
+#include "common/testing/ScopedVariable.h"
+#include "common/testing/TempDir.h"
+#include "common/testing/WaitFor.h"
+#include "common/ui/BitmapButton.h"
+#include "common/ui/BitmapSlider.h"
+#include "common/ui/MxEvent.h"
+#include "common/ui/SkinCallbacks.h"
+#include "zantodesk/player/CPlayerView.h"
+#include "zantodesk/player/FileListBlock.h"
+#include "zantodesk/player/PlayerControl.h"
+#include "zantodesk/skin/SkinStore.h"
+
+using namespace zanto;
+using namespace zanto::player;
+using namespace zanto::testkit;
+namespace fs = std::filesystem;
+
+// Readable QString values in failure messages.
+QT_BEGIN_NAMESPACE
+inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
+QT_END_NAMESPACE
+
+namespace {
+
+struct PlayerViewTest : ::testing::Test {
+    QApplication& app = QtApp();
+    TempDir dir;
+    ScopedVariable settingsFile{"ZANTO_SETTINGS", dir / "settings.reg"};
+    DiskAudio audio{dir / "out.raw"};
+    std::string plugins = dir / "Plug-in";
+    PlayQueue queue;
+    QWidget frame;
+    std::vector<QString> asked;
+    std::deque<int> answers;
+    std::unique_ptr<CPlayerView> view;
+
+    void SetUp() override {
+        QtApp();
+        if (!skin::TheSkinStore().IsBuilt()) skin::TheSkinStore().Build();
+        fs::create_directories(plugins);
+        fs::copy_file(MPEGAUD_PLUGIN, plugins + "/mpegaud.hma");
+        fs::copy_file(PCMWAVE_PLUGIN, plugins + "/pcmwave.hma");
+        ASSERT_TRUE(WriteSineMp3(dir / "a.mp3", {1.0}));
+        ASSERT_TRUE(WriteSineMp3(dir / "b.mp3", {1.0, 22050, 1, 32}));
+        ASSERT_TRUE(WriteSineMp3(dir / "c.mp3", {1.0}));
+        std::ofstream(dir / "broken.mp3") << std::string(3000, 'x');
+    }
+    void TearDown() override { view.reset(); }
+
+    void MakeView(const std::string& pluginFolder = "") {
+        PlayerViewOptions options;
+        options.pluginFolder = pluginFolder.empty() ? plugins : pluginFolder;
+        options.messageBox = [this](const QString& text, unsigned) {
+            asked.push_back(text);
+            if (answers.empty()) return ui::kIdNo;
+            const int a = answers.front();
+            answers.pop_front();
+            return a;
+        };
+        view = std::make_unique<CPlayerView>(queue, &frame, options);
+        view->InitialUpdate();
+    }
+    void Queue(std::initializer_list<const char*> names) {
+        for (const char* n : names) queue.Add(dir / n);
+    }
+    // The open item comes to its end, as the scripted plug-in is told: at its last millisecond,
+    // stopped; then the playback timer ticks.
+    void FinishItem() {
+        ASSERT_TRUE(view->Host().IsOpen());
+        view->Host().MoveTo(view->Host().Duration());
+        view->Host().Stop();
+        view->TickPlayback();
+    }
+    QString Title() const { return view->Display().Title(); }
+};
+
+TEST_F(PlayerViewTest, AFileThatCannotOpenAsksString20AndYesGoesOnWithTheFileAfterIt) {
+    Queue({"a.mp3", "broken.mp3", "b.mp3"});
+    MakeView();
+    view->OnCommand(CPlayerView::kIdPlay);
+    EXPECT_EQ(view->State(), CPlayerView::kPlaying);
+    EXPECT_EQ(Title(), QStringLiteral("1. a"));
+    EXPECT_EQ(view->PlayButtonId(), CPlayerView::kIdPause);
+    EXPECT_EQ(view->Display().BitRateText(), QStringLiteral("128KBps"));
+    EXPECT_EQ(view->Display().SampleRateText(), QStringLiteral("44.1KHz"));
+    EXPECT_EQ(view->Display().Channel(), 1);
+
+    answers = {ui::kIdYes};
+    view->OnCommand(CPlayerView::kIdNext);
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked[0], QStringLiteral("broken.mp3\nCannot open file or file type is unsupported. Continue?"));
+    EXPECT_EQ(view->State(), CPlayerView::kPlaying);
+    EXPECT_EQ(Title(), QStringLiteral("2. b"));  // b moved up to entry 2
+    EXPECT_EQ(view->Display().Channel(), 0);
+    EXPECT_EQ(queue.Count(), 2);
+    EXPECT_TRUE(queue.Changed());
+}
+
+TEST_F(PlayerViewTest, NoToString20StopsWithTheDisplayResetAndTheEntryGone) {
+    Queue({"broken.mp3", "a.mp3"});
+    MakeView();
+    answers = {ui::kIdNo};
+    view->OnCommand(CPlayerView::kIdPlay);
+    EXPECT_EQ(asked.size(), 1u);
+    EXPECT_EQ(view->State(), CPlayerView::kStopped);
+    EXPECT_TRUE(Title().isEmpty());
+    EXPECT_EQ(view->Display().TimeText(), QStringLiteral("##:##"));
+    EXPECT_EQ(view->Display().Channel(), InfoDisplay::kChannelUnknown);
+    ASSERT_EQ(queue.Count(), 1);
+    EXPECT_EQ(queue.PathOf(0, IndexKind::ByEntry), dir / "a.mp3");
+}
+
+TEST_F(PlayerViewTest, NextAndPreviousWrapAroundTheList) {
+    Queue({"a.mp3", "b.mp3"});
+    MakeView();
+    view->OnCommand(CPlayerView::kIdPlay);
+    view->OnCommand(CPlayerView::kIdNext);
+    EXPECT_EQ(Title(), QStringLiteral("2. b"));
+    view->OnCommand(CPlayerView::kIdNext);
+    EXPECT_EQ(Title(), QStringLiteral("1. a"));
+    view->OnCommand(CPlayerView::kIdPrevious);
+    EXPECT_EQ(Title(), QStringLiteral("2. b"));
+}
+
+// What follows the end of an item in each mode that does not pick at random: the plug-in is a
+// scripted one, so the end comes when the test says.
+struct EndOfItemCase {
+    const char* name;
+    PlayMode mode;
+    int first;          // entry playing when it ends (0-based)
+    const char* next;   // title then, empty: playback stopped
+};
+
+struct PlayerViewEndOfItemTest : PlayerViewTest, ::testing::WithParamInterface<EndOfItemCase> {};
+
+TEST_P(PlayerViewEndOfItemTest, TheEndOfAnItemFollowsThePlayMode) {
+    const std::string scripted = dir / "Scripted";
+    fs::create_directories(scripted);
+    fs::copy_file(FX_MPEG_PLUGIN, scripted + "/fx_mpeg.hma");
+    Queue({"a.mp3", "b.mp3"});
+    MakeView(scripted);
+    view->StartQueued();
+    for (int i = 0; i < GetParam().first; ++i) view->OnCommand(CPlayerView::kIdNext);
+    view->SetMode(GetParam().mode);
+    FinishItem();
+    const QString next = QString::fromLatin1(GetParam().next);
+    if (next.isEmpty()) {
+        EXPECT_EQ(view->State(), CPlayerView::kStopped);
+        EXPECT_FALSE(view->PlaybackTimerActive());
+        EXPECT_FALSE(view->Host().IsOpen());
+    } else {
+        EXPECT_EQ(view->State(), CPlayerView::kPlaying);
+        EXPECT_EQ(Title(), next);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, PlayerViewEndOfItemTest,
+                         ::testing::Values(EndOfItemCase{"NormalGoesOn", kPlayNormal, 0, "2. b"},
+                                           EndOfItemCase{"NormalStopsAfterTheLast", kPlayNormal, 1, ""},
+                                           EndOfItemCase{"RepeatPlaysItAgain", kPlayRepeat, 0, "1. a"},
+                                           EndOfItemCase{"RepeatAllWraps", kPlayRepeatAll, 1, "1. a"}),
+                         [](const ::testing::TestParamInfo<EndOfItemCase>& info) { return std::string(info.param.name); });
+
+TEST_F(PlayerViewTest, ModeButtonCyclesThroughTheFiveModesWithTheirTooltips) {
+    MakeView();
+    const char* tips[] = {"Play through playlist once", "Repeat current selection forever", "Repeat current playlist forever",
+                          "Randomly select tracks from current playlist once",
+                          "Randomly select tracks from current playlist forever"};
+    ui::BitmapButton* mode = view->Button(CPlayerView::kIdMode);
+    for (int click = 0; click <= 5; ++click) {
+        const int m = click % 5;
+        EXPECT_EQ(queue.Mode(), m);
+        EXPECT_EQ(view->ModeButtonId(), 32772 + m);
+        EXPECT_EQ(mode->toolTip(), QString::fromLatin1(tips[m]));
+        const QPixmap* picture = nullptr;
+        skin::GetSkinBitmap(2 + m, &picture, nullptr, nullptr);
+        EXPECT_EQ(mode->Picture(), picture);
+        mode->click();
+    }
+}
+
+TEST_F(PlayerViewTest, PauseResumeStopAndTheControlsThatGoWithThem) {
+    MakeView();
+    Queue({"a.mp3"});
+    view->UpdateControls();
+    EXPECT_TRUE(view->Button(CPlayerView::kIdPlay)->isEnabled());
+    EXPECT_FALSE(view->Button(CPlayerView::kIdStop)->isEnabled());
+    EXPECT_EQ(view->Button(CPlayerView::kIdPlay)->toolTip(), QStringLiteral("Begin playback of current selection"));
+    view->Button(CPlayerView::kIdPlay)->click();
+    EXPECT_EQ(view->Button(CPlayerView::kIdPlay)->toolTip(), QStringLiteral("Pause playback of current selection"));
+    view->Button(CPlayerView::kIdPlay)->click();
+    EXPECT_EQ(view->State(), CPlayerView::kPaused);
+    // The play mark blinks while paused.
+    const int mark = view->Display().PlayMark();
+    view->Refresh();
+    EXPECT_NE(view->Display().PlayMark(), mark);
+    view->UpdateControls();
+    EXPECT_TRUE(view->Button(CPlayerView::kIdStop)->isEnabled());
+    view->Button(CPlayerView::kIdPlay)->click();
+    EXPECT_EQ(view->State(), CPlayerView::kPlaying);
+    view->Button(CPlayerView::kIdStop)->click();
+    EXPECT_EQ(view->State(), CPlayerView::kStopped);
+    EXPECT_FALSE(view->VolumeSlider()->isEnabled());
+    EXPECT_EQ(view->Display().PlayMark(), 0);
+}
+
+TEST_F(PlayerViewTest, AClickOnTheDigitsSwitchesBetweenElapsedAndRemainingTime) {
+    ASSERT_TRUE(WriteSineMp3(dir / "long.mp3", {70.0, 22050, 1, 32}));
+    MakeView();
+    Queue({"long.mp3"});
+    view->OnCommand(CPlayerView::kIdPlay);
+    view->OnCommand(CPlayerView::kIdPause);
+    ASSERT_TRUE(WaitFor([&] { return view->DurationMs() > 0; }));  // seeks are clamped to the known length
+    view->SeekMs(65000);
+    ASSERT_TRUE(WaitFor([&] { return view->PositionMs() >= 65000; }));
+    view->Refresh();
+    EXPECT_EQ(view->Display().TimeText(), QStringLiteral(" 1: 5"));
+    EXPECT_EQ(view->Display().DurationText(), QStringLiteral("01:10"));
+    const QPoint digits = view->Display().DigitsHitArea().boundingRect().topLeft() + QPoint(2, 2);
+    QTest::mouseClick(view.get(), Qt::LeftButton, {}, digits);
+    EXPECT_FALSE(view->ShowElapsed());
+    EXPECT_EQ(view->Display().TimeText(), QStringLiteral(" 0: 5"));
+    QTest::mouseClick(view.get(), Qt::LeftButton, {}, digits);
+    EXPECT_TRUE(view->ShowElapsed());
+    EXPECT_EQ(view->SeekSlider()->Position(), 65000 * 100 / 70000);
+}
+
+TEST_F(PlayerViewTest, SliderCodesSeekAndSetTheVolume) {
+    ASSERT_TRUE(WriteSineMp3(dir / "long.mp3", {20.0, 22050, 1, 32}));
+    MakeView();
+    Queue({"long.mp3"});
+    view->OnCommand(CPlayerView::kIdPlay);
+    view->OnCommand(CPlayerView::kIdPause);
+    // Percentages mean something once the plug-in knows the length.
+    ASSERT_TRUE(WaitFor([&] { return view->DurationMs() > 0; }));
+    ui::BitmapSlider* seek = view->SeekSlider();
+    struct Case {
+        int code, position;
+        int64_t expectedMs;  // -1: the position stays
+    } cases[] = {
+        {ui::BitmapSlider::kThumbTrack, 80, -1},  // dragging moves nothing yet
+        {ui::BitmapSlider::kThumbPosition, 50, 10000},
+        {ui::BitmapSlider::kRightEnd, 0, 20000},
+        {ui::BitmapSlider::kLeftEnd, 0, 0},
+        {ui::BitmapSlider::kEndScroll, 70, -1},
+    };
+    for (const Case& c : cases) {
+        const int64_t before = view->PositionMs();
+        emit seek->Scrolled(c.code, c.position);
+        const int64_t expected = c.expectedMs < 0 ? before : c.expectedMs;
+        // The plug-in seeks on its own thread: the position gets there a moment later.
+        EXPECT_TRUE(WaitFor([&] { return std::abs(view->PositionMs() - expected) <= 100; })) << c.code << " at " << view->PositionMs();
+    }
+    ui::BitmapSlider* volume = view->VolumeSlider();
+    emit volume->Scrolled(ui::BitmapSlider::kThumbTrack, 30);
+    EXPECT_EQ(view->Volume(), 30);
+    emit volume->Scrolled(ui::BitmapSlider::kRightEnd, 0);
+    EXPECT_EQ(view->Volume(), 100);
+}
+
+TEST_F(PlayerViewTest, FilesFromTheCommandLineStartAfterTheQueuedStartTimer) {
+    Queue({"a.mp3", "b.mp3"});
+    MakeView();
+    EXPECT_FALSE(view->isEnabled());
+    EXPECT_TRUE(view->QueuedStartPending());
+    EXPECT_EQ(view->State(), CPlayerView::kStopped);
+    view->StartQueued();
+    EXPECT_TRUE(view->isEnabled());
+    EXPECT_EQ(view->State(), CPlayerView::kPlaying);
+    EXPECT_EQ(Title(), QStringLiteral("1. a"));
+    EXPECT_TRUE(view->PlaybackTimerActive());
+}
+
+TEST_F(PlayerViewTest, PlayFilesMessageReplacesTheQueueAndPlaysFromTheFirst) {
+    Queue({"a.mp3"});
+    MakeView();
+    const std::vector<char> block = BuildFileListBlock({dir / "b.mp3", dir / "c.mp3"});
+    ui::MxEvent play(ui::kMxPlayFiles, 0, reinterpret_cast<intptr_t>(block.data()));
+    QCoreApplication::sendEvent(view.get(), &play);
+    EXPECT_EQ(queue.Count(), 2);
+    EXPECT_EQ(view->State(), CPlayerView::kPlaying);
+    EXPECT_EQ(Title(), QStringLiteral("1. b"));
+    // wParam 1 restarts what plays.
+    view->OnCommand(CPlayerView::kIdNext);
+    ui::MxEvent again(ui::kMxPlayFiles, 1, 0);
+    QCoreApplication::sendEvent(view.get(), &again);
+    EXPECT_EQ(view->State(), CPlayerView::kPlaying);
+    EXPECT_EQ(Title(), QStringLiteral("2. c"));
+}
+
+TEST_F(PlayerViewTest, DroppedFilesAndFoldersPlayButSelectedEntriesWinOverThem) {
+    MakeView();
+    fs::create_directories(dir / "album");
+    ASSERT_TRUE(WriteSineMp3(dir / "album/x.mp3", {1.0}));
+    ASSERT_TRUE(WriteSineMp3(dir / "album/y.mp3", {1.0}));
+    auto drop = [&](std::initializer_list<std::string> paths) {
+        QMimeData data;
+        QList<QUrl> urls;
+        for (const std::string& p : paths) urls << QUrl::fromLocalFile(QString::fromStdString(p));
+        data.setUrls(urls);
+        QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(view.get(), &enter);
+        const bool accepted = enter.isAccepted();
+        QDropEvent dropped(QPointF(5, 5), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(view.get(), &dropped);
+        QCoreApplication::processEvents();
+        return accepted;
+    };
+    EXPECT_TRUE(drop({dir / "a.mp3", dir / "album"}));
+    EXPECT_EQ(queue.Count(), 3);
+    EXPECT_EQ(queue.PathOf(2, IndexKind::ByEntry), dir / "album/y.mp3");
+    EXPECT_EQ(view->State(), CPlayerView::kPlaying);
+    EXPECT_EQ(Title(), QStringLiteral("1. a"));
+
+    queue.SetFlags(1, kEntryMarked | kEntrySelected, IndexKind::ByEntry);
+    drop({dir / "c.mp3"});
+    EXPECT_EQ(queue.Count(), 3);
+    EXPECT_EQ(queue.CountMarked(), 1);
+    EXPECT_EQ(Title(), QStringLiteral("2. x"));
+    EXPECT_FALSE(drop({dir / "missing.mp3"}));
+}
+
+TEST_F(PlayerViewTest, WithoutPlugInsNothingPlays) {
+    fs::create_directories(dir / "empty");
+    Queue({"a.mp3"});
+    MakeView(dir / "empty");
+    view->StartQueued();
+    view->Start();
+    view->UpdateControls();
+    EXPECT_EQ(view->State(), CPlayerView::kStopped);
+    EXPECT_FALSE(view->Button(CPlayerView::kIdPlay)->isEnabled());
+    EXPECT_FALSE(view->Button(CPlayerView::kIdNext)->isEnabled());
+}
+
+TEST_F(PlayerViewTest, VolumeIsSentToThePlugInAndStoredWhenTheViewGoes) {
+    Queue({"a.mp3"});
+    MakeView();
+    view->StartQueued();
+    EXPECT_TRUE(view->VolumeSlider()->isEnabled());
+    int changes = 0;
+    QObject::connect(&view->Control(), &PlayerControl::VolumeChanged, [&] { ++changes; });
+    view->Control().SetVolume(73);
+    int32_t volume = 0;
+    EXPECT_TRUE(view->Host().NumberItem(HMA_DATA_VOLUME, volume));
+    EXPECT_EQ(volume, 73);
+    EXPECT_EQ(view->VolumeSlider()->Position(), 73);
+    EXPECT_EQ(changes, 1);
+    view.reset();
+    EXPECT_EQ(settings::ReadVolume(), 73);
+}
+
+TEST_F(PlayerViewTest, ControlInterfaceAnnouncesStateAndTrackChanges) {
+    Queue({"a.mp3", "b.mp3"});
+    MakeView();
+    PlayerControl& control = view->Control();
+    std::vector<PlayerControl::Status> states;
+    int tracks = 0;
+    QObject::connect(&control, &PlayerControl::StateChanged, [&] { states.push_back(control.State()); });
+    QObject::connect(&control, &PlayerControl::TrackChanged, [&] { ++tracks; });
+    control.Play();
+    control.Pause();
+    control.Next();
+    EXPECT_EQ(control.Current().index, 1);
+    EXPECT_EQ(control.Current().title, QStringLiteral("2. b"));
+    EXPECT_EQ(control.Current().lengthMs, view->DurationMs());
+    control.Stop();
+    using S = PlayerControl::Status;
+    EXPECT_EQ(states, (std::vector<S>{S::Playing, S::Paused, S::Stopped, S::Playing, S::Stopped}));
+    EXPECT_EQ(tracks, 2);
+}
+
+}  // namespace

@@ -1,0 +1,170 @@
+#include "zantodesk/shell/CMainFrame.h"
+
+#include <QCloseEvent>
+#include <QCoreApplication>
+
+#include "common/ui/MxEvent.h"
+#include "resources/Pictures.h"
+#include "zantodesk/player/CPlayerView.h"
+#include "zantodesk/player/FileListBlock.h"
+#include "zantodesk/player/PlayerStrings.h"
+#include "zantodesk/shell/CommandWire.h"
+#include "zantodesk/shell/WindowKinds.h"
+#include "zantodesk/skin/SkinMessageBox.h"
+
+namespace zanto::shell {
+
+namespace {
+
+// Clears the re-entrancy flag however the request ends.
+struct FlagGuard {
+    bool& flag;
+    explicit FlagGuard(bool& f) : flag(f) { flag = true; }
+    ~FlagGuard() { flag = false; }
+};
+
+}  // namespace
+
+CMainFrame::CMainFrame(player::PlayQueue& queue, Options options)
+    : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint),
+      options_(std::move(options)),
+      opener_(options_.memView != nullptr ? *options_.memView : LibraryMemViewApi(), this) {
+    setObjectName(QString::fromLatin1(kSocketName));
+    setWindowTitle(QString::fromLatin1(player::kWindowTitle));
+    setWindowIcon(QIcon(resources::LoadIcon(128)));
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    player::CPlayerView::Options viewOptions;
+    if (!options_.pluginFolder.empty()) viewOptions.pluginFolder = options_.pluginFolder;
+    viewOptions.messageBox = [this](const QString& text, unsigned type) { return Ask(text, type); };
+    viewOptions.runOptions = [](QWidget* owner) {
+        const OptionsRunner run = TheWindowKinds().options;
+        return run != nullptr && run(owner);
+    };
+    viewOptions.openHelp = &OpenHelp;
+    view_ = new player::CPlayerView(queue, this, std::move(viewOptions));
+    view_->move(0, 0);
+    view_->InitialUpdate();
+    connect(view_, &player::CPlayerView::StateChanged, this, &CMainFrame::UpdateTitle);
+    connect(view_, &player::CPlayerView::TrackChanged, this, &CMainFrame::UpdateTitle);
+    closeRetry_.setInterval(kCloseRetryMs);
+    connect(&closeRetry_, &QTimer::timeout, this, &CMainFrame::RetryClose);
+}
+
+CMainFrame::~CMainFrame() = default;
+
+int CMainFrame::Ask(const QString& text, unsigned type) {
+    if (options_.messageBox) return options_.messageBox(text, type);
+    return skin::SkinMessageBox(text, this, type);
+}
+
+void CMainFrame::UpdateTitle() {
+    const bool playing = view_->State() != player::CPlayerView::kStopped && !view_->CurrentTitle().isEmpty();
+    setWindowTitle(playing ? view_->CurrentTitle() : QString::fromLatin1(player::kWindowTitle));
+}
+
+std::vector<QWidget*> CMainFrame::Frames() {
+    std::vector<QWidget*> alive;
+    for (const Frame& f : frames_)
+        if (f.window) alive.push_back(f.window);
+    return alive;
+}
+
+QWidget* CMainFrame::ShowOrCreate(int kind) {
+    for (auto it = frames_.begin(); it != frames_.end();) {
+        if (!it->window) {
+            it = frames_.erase(it);
+            continue;
+        }
+        if (it->kind == kind) {
+            it->window->showNormal();
+            it->window->raise();
+            it->window->activateWindow();
+            return it->window;
+        }
+        ++it;
+    }
+    const WindowKinds& kinds = TheWindowKinds();
+    const FrameFactory factory = kind == kFrameCd ? kinds.cdWindow : kinds.playlistEditor;
+    if (factory == nullptr) return nullptr;
+    QWidget* window = factory(this);
+    if (window != nullptr) frames_.push_back({kind, window});
+    return window;
+}
+
+intptr_t CMainFrame::CreateFrame(int kind, intptr_t lParam) {
+    if (serving_) return 0;
+    FlagGuard guard(serving_);
+    switch (kind) {
+    case kFrameCd:
+    case kFramePlaylist:
+        return reinterpret_cast<intptr_t>(ShowOrCreate(kind));
+    case kFrameMemory: {
+        auto ask = [this](const char* text, unsigned type) { return Ask(QString::fromUtf8(text), type); };
+        auto options = [this] {
+            const OptionsRunner run = TheWindowKinds().options;
+            return run != nullptr && run(this);
+        };
+        return reinterpret_cast<intptr_t>(opener_.OpenFromButton(static_cast<uint32_t>(lParam), ask, options));
+    }
+    case kFrameAbout:
+        if (const AboutRunner about = TheWindowKinds().about) {
+            QWidget* owner = lParam != 0 ? reinterpret_cast<QWidget*>(lParam) : this;
+            about(owner);
+        }
+        return 0;
+    default:
+        return 0;
+    }
+}
+
+void CMainFrame::SendPlayFiles(const std::vector<std::string>& paths) {
+    const std::vector<char> block = player::BuildFileListBlock(paths);
+    for (QWidget* child : findChildren<QWidget*>()) {
+        ui::MxEvent event(ui::kMxPlayFiles, 0, reinterpret_cast<intptr_t>(block.data()));
+        QCoreApplication::sendEvent(child, &event);
+    }
+}
+
+bool CMainFrame::event(QEvent* event) {
+    if (ui::MxEvent::Is(event, ui::kMxCreateFrame)) {
+        auto* mx = static_cast<ui::MxEvent*>(event);
+        mx->result = CreateFrame(static_cast<int>(mx->wParam), mx->lParam);
+        return true;
+    }
+    if (ui::MxEvent::Is(event, ui::kMxPlayFiles)) {
+        auto* mx = static_cast<ui::MxEvent*>(event);
+        // Every descendant sees it as it came; the player acts on it.
+        const QList<QWidget*> children = findChildren<QWidget*>();
+        for (QWidget* child : children) {
+            ui::MxEvent copy(ui::kMxPlayFiles, mx->wParam, mx->lParam);
+            QCoreApplication::sendEvent(child, &copy);
+        }
+        mx->result = 0;
+        return true;
+    }
+    return QWidget::event(event);
+}
+
+void CMainFrame::closeEvent(QCloseEvent* event) {
+    const MemViewApi& api = options_.memView != nullptr ? *options_.memView : LibraryMemViewApi();
+    if (closeAgreed_ || api.closeAll == nullptr || api.closeAll() != 0) {
+        closeRetry_.stop();
+        event->accept();
+        emit Closed();
+        return;
+    }
+    // A player-memory window is busy (a transfer runs): ask again every 100 ms.
+    event->ignore();
+    closeRetry_.start();
+}
+
+void CMainFrame::RetryClose() {
+    const MemViewApi& api = options_.memView != nullptr ? *options_.memView : LibraryMemViewApi();
+    if (api.closeAll == nullptr || api.closeAll() != 0) {
+        closeRetry_.stop();
+        closeAgreed_ = true;
+        close();
+    }
+}
+
+}  // namespace zanto::shell

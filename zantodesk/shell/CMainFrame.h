@@ -1,0 +1,75 @@
+#pragma once
+// The main frame: a frameless top-level window shaped by the skin, with the player as its client
+// area. It opens the program's other windows on "MxCreateFrame", hands "MxPlayFiles" to its
+// descendants, and closes only once every player-memory window agrees.
+#include <QPointer>
+#include <QTimer>
+#include <QWidget>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "zantodesk/player/PlayQueue.h"
+#include "zantodesk/shell/MemoryWindowOpener.h"
+
+namespace zanto::player {
+class CPlayerView;
+}
+
+namespace zanto::shell {
+
+struct MainFrameOptions {
+    const MemViewApi* memView = nullptr;  // default: the library's exports
+    std::string pluginFolder;             // default: "Plug-in" beside the program
+    // Questions of the frame and the player (default: the skinned message box).
+    std::function<int(const QString& text, unsigned type)> messageBox;
+};
+
+class CMainFrame : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr int kCloseRetryMs = 100;
+
+    using Options = MainFrameOptions;
+
+    explicit CMainFrame(player::PlayQueue& queue, MainFrameOptions options = MainFrameOptions());
+    ~CMainFrame() override;
+
+    player::CPlayerView* View() const { return view_; }
+    MemoryWindowOpener& MemoryWindows() { return opener_; }
+    // Serves "MxCreateFrame" (kind, lParam); the answer is the window reached, as a number.
+    intptr_t CreateFrame(int kind, intptr_t lParam);
+    // Sends "MxPlayFiles" (0, file-list block of paths) to every descendant window.
+    void SendPlayFiles(const std::vector<std::string>& paths);
+    bool CloseRetryActive() const { return closeRetry_.isActive(); }
+    // The frames of kinds 0 and 2 still alive, in the order they were made.
+    std::vector<QWidget*> Frames();
+
+signals:
+    // The frame agreed to close: the program ends (its other windows with it).
+    void Closed();
+
+protected:
+    bool event(QEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    QWidget* ShowOrCreate(int kind);
+    void RetryClose();
+    void UpdateTitle();
+    int Ask(const QString& text, unsigned type);
+
+    struct Frame {
+        int kind;
+        QPointer<QWidget> window;
+    };
+    Options options_;
+    MemoryWindowOpener opener_;
+    player::CPlayerView* view_ = nullptr;
+    std::vector<Frame> frames_;
+    bool serving_ = false;
+    bool closeAgreed_ = false;
+    QTimer closeRetry_;
+};
+
+}  // namespace zanto::shell

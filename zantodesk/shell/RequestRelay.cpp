@@ -1,0 +1,50 @@
+#include "zantodesk/shell/RequestRelay.h"
+
+#include <QCoreApplication>
+#include <QPointer>
+#include <QTimer>
+
+#include "common/ui/CopyData.h"
+#include "common/ui/MxEvent.h"
+#include "zantodesk/shell/CMainFrame.h"
+#include "zantodesk/shell/CommandLine.h"
+
+namespace zanto::shell {
+
+void RequestRelay::HandleRequest(CommandConnection* connection, uint32_t kind, const QByteArray& body,
+                                 std::function<void(uint32_t)> answer) {
+    if (kind == ui::kPlayFilesCopyDataId) {
+        const std::vector<std::string> files = PlayableFiles(std::string(body.constData(), static_cast<size_t>(body.size())));
+        if (!files.empty()) frame_.SendPlayFiles(files);
+        answer(1);
+        return;
+    }
+    if (kind == ui::kMediaCopyDataId) {
+        RelayMediaCommand(connection, body, std::move(answer));
+        return;
+    }
+    answer(0);
+}
+
+void RequestRelay::RelayMediaCommand(CommandConnection* connection, const QByteArray& body,
+                                     std::function<void(uint32_t)> answer) {
+    QPointer<QWidget> window = frame_.MemoryWindows().OpenForCommand();
+    if (!window) {
+        answer(0);
+        return;
+    }
+    QPointer<CommandConnection> sender(connection);
+    QTimer::singleShot(readyMs_, this, [window, sender, body, answer = std::move(answer)] {
+        if (!window || !sender) {
+            answer(0);
+            return;
+        }
+        const ui::CopyDataRecord record{ui::kMediaCopyDataId, static_cast<uint32_t>(body.size()), body.constData()};
+        ui::MxEvent event(ui::kMxZantoInterface, reinterpret_cast<uintptr_t>(static_cast<QObject*>(sender.data())),
+                          reinterpret_cast<intptr_t>(&record));
+        QCoreApplication::sendEvent(window, &event);
+        answer(static_cast<uint32_t>(event.result));
+    });
+}
+
+}  // namespace zanto::shell

@@ -1,0 +1,252 @@
+#include <gtest/gtest.h>
+
+#include <QCloseEvent>
+#include <filesystem>
+#include <fstream>
+
+#include "common/Settings.h"
+#include "common/testing/QtApp.h"
+#include "common/testing/ScopedVariable.h"
+#include "common/testing/TempDir.h"
+#include "common/ui/CopyData.h"
+#include "common/ui/MxEvent.h"
+#include "zantodesk/player/CPlayerView.h"
+#include "zantodesk/shell/CMainFrame.h"
+#include "zantodesk/shell/RequestRelay.h"
+#include "zantodesk/shell/WindowKinds.h"
+#include "zantodesk/shell/tests/SocketTestKit.h"
+#include "zantodesk/skin/SkinStore.h"
+
+using namespace zanto;
+using namespace zanto::shell;
+using namespace zanto::testkit;
+namespace fs = std::filesystem;
+
+namespace {
+
+// A player-memory window that keeps what it was handed and answers 0x99.
+class FakeMemoryWindow : public QWidget {
+public:
+    std::vector<uint8_t> record;
+    uint32_t recordKind = 0;
+    QPointer<QObject> sender;
+    bool event(QEvent* e) override {
+        if (ui::MxEvent::Is(e, ui::kMxZantoInterface)) {
+            auto* mx = static_cast<ui::MxEvent*>(e);
+            const auto* r = reinterpret_cast<const ui::CopyDataRecord*>(mx->lParam);
+            recordKind = r->kind;
+            record.assign(static_cast<const uint8_t*>(r->data), static_cast<const uint8_t*>(r->data) + r->size);
+            sender = reinterpret_cast<QObject*>(mx->wParam);
+            mx->result = 0x99;
+            return true;
+        }
+        return QWidget::event(e);
+    }
+};
+
+// The player-memory library as the tests want it.
+struct FakeLibrary {
+    std::vector<std::string> calls;
+    uint32_t foundPort = 0xFFFFFFFF;
+    QWidget* window = nullptr;
+    int refusals = 0;  // CloseAllMediaWindows answers 0 this many times
+    int closeCalls = 0;
+};
+FakeLibrary* g_fake = nullptr;
+
+const MemViewApi kFakeApi{
+    [](void*) -> uint32_t {
+        g_fake->calls.push_back("find");
+        return g_fake->foundPort;
+    },
+    [](ui::SkinRgnProc p) { g_fake->calls.push_back(p ? "region" : "null"); },
+    [](ui::SkinBitmapProc p) { g_fake->calls.push_back(p ? "bitmap" : "null"); },
+    [](ui::SkinFontProc p) { g_fake->calls.push_back(p ? "font" : "null"); },
+    [](ui::MessageBoxProc p) { g_fake->calls.push_back(p ? "messagebox" : "null"); },
+    [](QWidget*, uint32_t flags) -> QWidget* {
+        g_fake->calls.push_back("open " + std::to_string(flags));
+        return g_fake->window;
+    },
+    []() -> int {
+        ++g_fake->closeCalls;
+        return g_fake->refusals-- > 0 ? 0 : 1;
+    },
+};
+
+struct MainFrameTest : ::testing::Test {
+    QApplication& app = QtApp();
+    TempDir dir;
+    ScopedVariable settingsFile{"ZANTO_SETTINGS", dir / "settings.reg"};
+    FakeLibrary fake;
+    std::vector<QString> asked;
+    int answer = ui::kIdCancel;
+    player::PlayQueue queue;
+    std::unique_ptr<CMainFrame> frame;
+
+    void SetUp() override {
+        g_fake = &fake;
+        if (!skin::TheSkinStore().IsBuilt()) skin::TheSkinStore().Build();
+        fs::create_directories(dir / "Plug-in");
+        TheWindowKinds() = {};
+        MainFrameOptions options;
+        options.memView = &kFakeApi;
+        options.pluginFolder = dir / "Plug-in";
+        options.messageBox = [this](const QString& text, unsigned) {
+            asked.push_back(text);
+            return answer;
+        };
+        frame = std::make_unique<CMainFrame>(queue, options);
+    }
+    void TearDown() override {
+        frame.reset();
+        TheWindowKinds() = {};
+        g_fake = nullptr;
+    }
+};
+
+TEST_F(MainFrameTest, MemoryButtonWithoutAPlayerAsksAndCancelLeavesEverythingAsItWas) {
+    for (int press = 0; press < 2; ++press) {
+        EXPECT_EQ(frame->CreateFrame(kFrameMemory, 7), 0);
+        ASSERT_EQ(asked.size(), static_cast<size_t>(press + 1));
+        EXPECT_EQ(asked.back(), QStringLiteral("Zanto was not detected on any parallel ports.\nWould you like to set it manually?"));
+        EXPECT_EQ(settings::ReadPort(), -1);
+    }
+    EXPECT_EQ(fake.calls, (std::vector<std::string>{"find", "find"}));
+
+    // OK, then the Options dialog: the window opens, the four services lent first, in order.
+    FakeMemoryWindow window;
+    fake.window = &window;
+    fake.calls.clear();
+    answer = ui::kIdOk;
+    TheWindowKinds().options = [](QWidget*) { return true; };
+    EXPECT_EQ(frame->CreateFrame(kFrameMemory, 7), reinterpret_cast<intptr_t>(static_cast<QWidget*>(&window)));
+    EXPECT_EQ(fake.calls, (std::vector<std::string>{"find", "region", "bitmap", "font", "messagebox", "open 7"}));
+}
+
+TEST_F(MainFrameTest, AFoundPortIsStoredAndNotSearchedAgain) {
+    fake.foundPort = 0x378;
+    frame->CreateFrame(kFrameMemory, 7);
+    EXPECT_TRUE(asked.empty());
+    EXPECT_EQ(settings::ReadPort(), 0x378);
+    fake.calls.clear();
+    frame->CreateFrame(kFrameMemory, 7);
+    EXPECT_EQ(fake.calls.front(), "region");
+}
+
+QWidget* g_made = nullptr;
+int g_factoryCalls = 0;
+
+TEST_F(MainFrameTest, FrameListBringsUpTheExistingWindowAndMakesANewOneAfterItWasClosed) {
+    EXPECT_EQ(frame->CreateFrame(kFrameCd, 0), 0);  // empty slot: nothing happens
+    g_factoryCalls = 0;
+    TheWindowKinds().cdWindow = [](QWidget* parent) -> QWidget* {
+        ++g_factoryCalls;
+        g_made = new QWidget(parent, Qt::Window);
+        g_made->show();
+        return g_made;
+    };
+    const intptr_t first = frame->CreateFrame(kFrameCd, 0);
+    EXPECT_NE(first, 0);
+    EXPECT_EQ(frame->CreateFrame(kFrameCd, 0), first);
+    EXPECT_EQ(g_factoryCalls, 1);
+    EXPECT_EQ(frame->CreateFrame(kFramePlaylist, 0), 0);  // another kind, still empty
+    delete g_made;
+    EXPECT_TRUE(frame->Frames().empty());
+    EXPECT_NE(frame->CreateFrame(kFrameCd, 0), 0);
+    EXPECT_EQ(g_factoryCalls, 2);
+    EXPECT_EQ(frame->CreateFrame(9, 0), 0);
+}
+
+CMainFrame* g_frame = nullptr;
+intptr_t g_nested = -1;
+
+TEST_F(MainFrameTest, ARequestWhileAnotherIsServedIsAnsweredZero) {
+    g_frame = frame.get();
+    TheWindowKinds().about = [](QWidget*) {
+        // As if the user pressed a button of a window while the About box is up.
+        ui::MxEvent nested(ui::kMxCreateFrame, kFrameAbout, 0);
+        QCoreApplication::sendEvent(g_frame, &nested);
+        g_nested = nested.result;
+        g_frame->CreateFrame(kFrameCd, 0);
+    };
+    ui::MxEvent about(ui::kMxCreateFrame, kFrameAbout, 0);
+    QCoreApplication::sendEvent(frame.get(), &about);
+    EXPECT_EQ(about.result, 0);
+    EXPECT_EQ(g_nested, 0);
+    // The flag is cleared afterwards.
+    TheWindowKinds().about = [](QWidget*) { g_nested = 42; };
+    frame->CreateFrame(kFrameAbout, 0);
+    EXPECT_EQ(g_nested, 42);
+}
+
+TEST_F(MainFrameTest, CloseWaitsUntilEveryPlayerMemoryWindowAgrees) {
+    frame->show();
+    fake.refusals = 2;
+    frame->close();
+    EXPECT_TRUE(frame->isVisible());
+    EXPECT_TRUE(frame->CloseRetryActive());
+    EXPECT_TRUE(PumpUntil([&] { return !frame->isVisible(); }));
+    EXPECT_EQ(fake.closeCalls, 3);
+    EXPECT_FALSE(frame->CloseRetryActive());
+}
+
+TEST_F(MainFrameTest, SocketRequestsPlayFilesRelayMediaCommandsAndAnswerZeroOtherwise) {
+    RequestRelay relay(*frame);
+    relay.SetWindowReadyDelay(0);
+    CommandServer server(relay);
+    ASSERT_TRUE(server.Listen(QString::fromStdString(dir / "sock")));
+    CommandClient client;
+    ASSERT_TRUE(client.Connect(dir / "sock"));
+    auto request = [&](uint32_t kind, const std::string& body) -> std::optional<WireMessage> {
+        if (!client.Send(kind, body.data(), static_cast<uint32_t>(body.size()))) return std::nullopt;
+        return PumpRead(client);
+    };
+
+    std::ofstream(dir / "one.mp3") << "x";
+    std::ofstream(dir / "two words.mp3") << "x";
+    const std::string files = dir / "one.mp3" + " \"" + dir / "two words.mp3" + "\" " + dir / "missing.mp3";
+    auto m = request(ui::kPlayFilesCopyDataId, files);
+    ASSERT_TRUE(m);
+    EXPECT_EQ(m->a, 1u);
+    ASSERT_EQ(queue.Count(), 2);
+    EXPECT_EQ(queue.PathOf(1, player::IndexKind::ByEntry), fs::canonical(dir / "two words.mp3").string());
+    m = request(ui::kPlayFilesCopyDataId, dir / "missing.mp3");
+    EXPECT_EQ(m->a, 1u);  // nothing resolved: still 1, and nothing changes
+    EXPECT_EQ(queue.Count(), 2);
+
+    const std::string command(ui::kMediaCommandSize, '\x02');
+    m = request(ui::kMediaCopyDataId, command);  // no window comes back
+    EXPECT_EQ(m->a, 0u);
+    EXPECT_EQ(fake.calls.back(), "open 11");
+
+    FakeMemoryWindow window;
+    fake.window = &window;
+    m = request(ui::kMediaCopyDataId, command);
+    ASSERT_TRUE(m);
+    EXPECT_EQ(m->a, 0x99u);
+    EXPECT_EQ(window.recordKind, ui::kMediaCopyDataId);
+    EXPECT_EQ(window.record, std::vector<uint8_t>(command.begin(), command.end()));
+    ASSERT_TRUE(window.sender);
+    // The window reports the end of the command to the sender.
+    QCoreApplication::postEvent(window.sender, new ui::MxEvent(ui::kMxZantoCommandStatus, 0x2, 0));
+    m = PumpRead(client);
+    ASSERT_TRUE(m);
+    EXPECT_EQ(m->tag, kTagCommandStatus);
+    EXPECT_EQ(m->a, 2u);
+
+    m = request(0x4321, "anything");
+    EXPECT_EQ(m->a, 0u);
+}
+
+TEST_F(MainFrameTest, TheWindowIsShapedAndSizedByTheSkinWithTheProgramTitle) {
+    const QPixmap* background = nullptr;
+    skin::GetSkinBitmap(0, &background, nullptr, nullptr);
+    ASSERT_NE(background, nullptr);
+    EXPECT_EQ(frame->size(), background->size());
+    EXPECT_FALSE(frame->mask().isEmpty());
+    EXPECT_TRUE(frame->windowFlags() & Qt::FramelessWindowHint);
+    EXPECT_EQ(frame->windowTitle(), QStringLiteral("Zanto KP50"));
+    EXPECT_FALSE(frame->windowIcon().isNull());
+}
+
+}  // namespace

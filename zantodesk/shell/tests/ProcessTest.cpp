@@ -1,0 +1,120 @@
+// The program as a process: start-up with files, a second copy with and without files, and a
+// new start after a copy died without cleaning up.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+
+#include <QProcess>
+#include <filesystem>
+#include <fstream>
+
+#include "common/testing/Mp3Fixture.h"
+#include "common/testing/QtApp.h"
+#include "common/testing/TempDir.h"
+#include "common/ui/CopyData.h"
+#include "zantodesk/shell/SingleInstance.h"
+#include "zantodesk/shell/tests/SocketTestKit.h"
+
+using namespace zanto;
+using namespace zanto::shell;
+using namespace zanto::testkit;
+namespace fs = std::filesystem;
+
+namespace {
+
+struct Recorder : CommandHandler {
+    std::vector<std::pair<uint32_t, std::string>> requests;
+    void HandleRequest(CommandConnection*, uint32_t kind, const QByteArray& body, std::function<void(uint32_t)> answer) override {
+        requests.emplace_back(kind, body.toStdString());
+        answer(1);
+    }
+};
+
+struct ProcessTest : ::testing::Test {
+    QApplication& app = QtApp();
+    TempDir dir;
+    std::string run = dir / "run";
+
+    void SetUp() override {
+        ASSERT_TRUE(fs::create_directories(run));
+        ::chmod(run.c_str(), 0700);
+        ASSERT_TRUE(WriteSineMp3(dir / "a.mp3", {2.0}));
+        ASSERT_TRUE(WriteSineMp3(dir / "with blank.mp3", {1.0}));
+    }
+    // A copy of the program with its own folders, headless, sound into a file.
+    std::unique_ptr<QProcess> Start(const QStringList& args) {
+        auto p = std::make_unique<QProcess>();
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("ZANTO_RUNTIME_DIR"), QString::fromStdString(run));
+        env.insert(QStringLiteral("ZANTO_SETTINGS"), QString::fromStdString(dir / "settings.reg"));
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), QString::fromStdString(dir / "config"));
+        env.insert(QStringLiteral("XDG_DATA_HOME"), QString::fromStdString(dir / "data"));
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        env.insert(QStringLiteral("SDL_AUDIODRIVER"), QStringLiteral("disk"));
+        env.insert(QStringLiteral("SDL_DISKAUDIOFILE"), QString::fromStdString(dir / "out.raw"));
+        env.insert(QStringLiteral("SDL_DISKAUDIODELAY"), QStringLiteral("20"));
+        p->setProcessEnvironment(env);
+        p->setWorkingDirectory(QString::fromStdString(dir.Path()));
+        p->start(QStringLiteral(ZANTODESK_PATH), args);
+        return p;
+    }
+    static bool Finished(QProcess& p) {
+        return PumpUntil([&] { return p.state() == QProcess::NotRunning; });
+    }
+};
+
+TEST_F(ProcessTest, ASecondCopyEndsSilentlyOrHandsItsFilesToTheFirst) {
+    // This test plays the first copy: it holds the lock and serves the socket.
+    SingleInstance first(run + "/zantodesk.lock");
+    ASSERT_TRUE(first.Acquire());
+    Recorder recorder;
+    CommandServer server(recorder);
+    ASSERT_TRUE(server.Listen(QString::fromStdString(run + "/Mx0909231010")));
+
+    auto quiet = Start({});
+    ASSERT_TRUE(Finished(*quiet));
+    EXPECT_EQ(quiet->exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(quiet->exitCode(), 0);
+    EXPECT_TRUE(quiet->readAll().isEmpty());
+    EXPECT_TRUE(recorder.requests.empty());
+
+    auto files = Start({QStringLiteral("a.mp3"), QStringLiteral("with blank.mp3"), QStringLiteral("missing.mp3")});
+    ASSERT_TRUE(Finished(*files));
+    EXPECT_EQ(files->exitCode(), 0) << files->readAllStandardError().toStdString();
+    const std::string real = fs::canonical(dir.Path()).string();
+    ASSERT_EQ(recorder.requests.size(), 1u);
+    EXPECT_EQ(recorder.requests[0].first, ui::kPlayFilesCopyDataId);
+    EXPECT_EQ(recorder.requests[0].second, real + "/a.mp3 \"" + real + "/with blank.mp3\"");
+}
+
+TEST_F(ProcessTest, StartsPlayingItsFilesServesTheSocketAndACrashBlocksNoNewStart) {
+    auto program = Start({QStringLiteral("a.mp3")});
+    CommandClient client;
+    ASSERT_TRUE(PumpUntil([&] { return client.Connect(run + "/Mx0909231010"); }));
+    // The file plays: sound reaches the output file.
+    EXPECT_TRUE(PumpUntil([&] {
+        std::error_code ec;
+        return fs::file_size(dir / "out.raw", ec) > 8192 && !ec;
+    }));
+    const std::string text = dir / "with blank.mp3";
+    const std::string quoted = "\"" + text + "\"";
+    EXPECT_EQ(client.Request(ui::kPlayFilesCopyDataId, quoted.data(), static_cast<uint32_t>(quoted.size()), 10000), 1u);
+    EXPECT_EQ(client.Request(0x77, nullptr, 0, 10000), 0u);
+
+    ::kill(static_cast<pid_t>(program->processId()), SIGKILL);
+    ASSERT_TRUE(Finished(*program));
+    fs::remove(dir / "out.raw");
+    auto next = Start({QStringLiteral("a.mp3")});
+    CommandClient again;
+    EXPECT_TRUE(PumpUntil([&] { return again.Connect(run + "/Mx0909231010"); }));
+    EXPECT_EQ(again.Request(0x77, nullptr, 0, 10000), 0u);
+    // A termination request while sound plays closes the program in order.
+    EXPECT_TRUE(PumpUntil([&] { return fs::exists(dir / "out.raw"); }));
+    EXPECT_EQ(next->state(), QProcess::Running);
+    next->terminate();
+    EXPECT_TRUE(Finished(*next));
+    EXPECT_EQ(next->exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(next->exitCode(), 0);
+}
+
+}  // namespace
