@@ -9,10 +9,9 @@ add_library(zanto_playerview STATIC
   ${CMAKE_CURRENT_LIST_DIR}/TimeText.cpp
   ${CMAKE_CURRENT_LIST_DIR}/FileDialogFilter.cpp
   ${CMAKE_CURRENT_LIST_DIR}/PlayerControlAdapter.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/PlayerControlAdapter.h
-  ${CMAKE_CURRENT_LIST_DIR}/PlayerControl.h)
+  ${CMAKE_CURRENT_LIST_DIR}/PlayerControlAdapter.h)
 set_target_properties(zanto_playerview PROPERTIES AUTOMOC ON)
-target_link_libraries(zanto_playerview PUBLIC zanto_pluginhost zanto_playqueue zanto_playlist zanto_skin zanto_ui Qt6::Widgets)
+target_link_libraries(zanto_playerview PUBLIC zanto_playercontrol zanto_pluginhost zanto_playqueue zanto_playlist zanto_skin zanto_ui Qt6::Widgets)
 
 find_package(Qt6 REQUIRED COMPONENTS Test)
 find_library(MP3LAME_LIBRARY mp3lame REQUIRED)
