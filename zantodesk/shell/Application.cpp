@@ -31,7 +31,8 @@ namespace {
 constexpr const char* kUsage =
     "usage: zantodesk [--virtual-player DIR] [FILE...]\n\n"
     "  --virtual-player DIR  use the built-in virtual player kept in DIR (made on first use;\n"
-    "                        also $ZANTO_VIRTUAL_PLAYER) instead of the parallel port\n\n"
+    "                        also $ZANTO_VIRTUAL_PLAYER) instead of the parallel port\n"
+    "  --version             print the program's version and end\n\n"
     "FILEs are played at once; when zantodesk already runs they are handed to it.\n";
 
 // Quits once the window has been painted the first time (start-up measurements).
@@ -77,6 +78,8 @@ Arguments ParseArguments(const std::vector<std::string>& args) {
             a.virtualPlayer = args[++i];
         } else if (arg == "--help" || arg == "-h") {
             a.help = true;
+        } else if (arg == "--version") {
+            a.version = true;
         } else {
             a.files.push_back(arg);
         }
@@ -128,6 +131,11 @@ bool Application::Start(int* exitCode) {
     if (!a.error.empty() || a.help) {
         std::fprintf(a.help ? stdout : stderr, a.help ? "%s" : "zantodesk: %s\n\n%s", a.help ? kUsage : a.error.c_str(), kUsage);
         *exitCode = a.help ? 0 : 2;
+        return false;
+    }
+    if (a.version) {
+        std::printf("zantodesk %s\n", ZANTO_VERSION_TEXT);
+        *exitCode = 0;
         return false;
     }
     if (!instance_->Acquire()) {

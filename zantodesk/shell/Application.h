@@ -19,6 +19,7 @@ struct Arguments {
     std::string virtualPlayer;        // --virtual-player DIR
     std::vector<std::string> files;   // everything else, in order
     bool help = false;
+    bool version = false;             // --version
     std::string error;                // a wrong use of an option
 };
 Arguments ParseArguments(const std::vector<std::string>& args);
