@@ -8,6 +8,7 @@
 
 #include "common/Paths.h"
 #include "common/Settings.h"
+#include "common/ui/HelpUrl.h"
 #include "common/ui/MxListCtrlEx.h"
 #include "common/ui/TextUtil.h"
 #include "memview/link/device/InitializeChoice.h"
@@ -68,11 +69,8 @@ void CMediaMemoryView::OnCommand(int id) {
 }
 
 void CMediaMemoryView::OpenHelp() {
-    // The help file beside the library, at this view's topic (3 internal, 4 card).
-    const QString path = QString::fromStdString(ModuleFolder()) + QStringLiteral("/Help/Zanto.hlp");
-    QUrl url = QUrl::fromLocalFile(path);
-    url.setFragment(QString::number(type_ == MemoryType::Card ? 4 : 3));
-    QDesktopServices::openUrl(url);
+    // The user guide beside the program, at this view's section (3 internal, 4 card).
+    QDesktopServices::openUrl(ui::HelpUrl(type_ == MemoryType::Card ? 4 : 3));
 }
 
 bool CMediaMemoryView::Refresh() {

@@ -1,36 +1,13 @@
-#include "zantodesk/shell/Help.h"
-
 #include <QDesktopServices>
-#include <QString>
 
-#include "common/Paths.h"
+#include "common/ui/HelpUrl.h"
 #include "zantodesk/shell/WindowKinds.h"
 
 namespace zanto::shell {
 
-const char* HelpSection(int context) {
-    switch (context) {
-    case kHelpPlaylist:
-        return "playlist";
-    case kHelpCd:
-        return "cd";
-    case kHelpInternalMemory:
-        return "internal-memory";
-    case kHelpCard:
-        return "card";
-    case kHelpOptions:
-        return "options";
-    default:
-        return "player";
-    }
-}
+static_assert(kHelpPlayer == 0 && kHelpPlaylist == 1 && kHelpCd == 2 && kHelpInternalMemory == 3 &&
+              kHelpCard == 4 && kHelpOptions == 5);
 
-QUrl HelpUrl(int context) {
-    QUrl url = QUrl::fromLocalFile(QString::fromStdString(ModuleFolder()) + QStringLiteral("/Help/index.html"));
-    url.setFragment(QString::fromLatin1(HelpSection(context)));
-    return url;
-}
-
-void OpenHelp(int context) { QDesktopServices::openUrl(HelpUrl(context)); }
+void OpenHelp(int context) { QDesktopServices::openUrl(ui::HelpUrl(context)); }
 
 }  // namespace zanto::shell

@@ -90,7 +90,7 @@ TEST(RuntimeFolderTest, AMissingRuntimeFolderIsMadeSoTheFirstCopyCanLock) {
 
 }  // namespace
 
-#include "zantodesk/shell/Help.h"
+#include "common/ui/HelpUrl.h"
 #include "zantodesk/shell/WindowKinds.h"
 
 namespace {
@@ -101,13 +101,13 @@ TEST(HelpTest, EveryContextOpensItsSectionOfTheGuide) {
     ASSERT_FALSE(page.empty());
     const char* expected[] = {"player", "playlist", "cd", "internal-memory", "card", "options"};
     for (int context = kHelpPlayer; context <= kHelpOptions; ++context) {
-        const QUrl url = HelpUrl(context);
+        const QUrl url = zanto::ui::HelpUrl(context);
         EXPECT_TRUE(url.isLocalFile());
         EXPECT_TRUE(url.path().endsWith(QStringLiteral("/Help/index.html")));
         EXPECT_EQ(url.fragment().toStdString(), expected[context]);
         EXPECT_NE(page.find("id=\"" + url.fragment().toStdString() + "\""), std::string::npos) << context;
     }
-    EXPECT_EQ(HelpUrl(99).fragment(), QStringLiteral("player"));
+    EXPECT_EQ(zanto::ui::HelpUrl(99).fragment(), QStringLiteral("player"));
 }
 
 }  // namespace
