@@ -20,7 +20,7 @@
 #include "common/ui/MxEvent.h"
 #include "common/ui/SkinApply.h"
 #include "common/ui/WindowShape.h"
-#include "zantodesk/player/FileDialogFilter.h"
+#include "common/ui/FileFilter.h"
 #include "zantodesk/player/FileListBlock.h"
 #include "zantodesk/player/PlayerControlAdapter.h"
 #include "zantodesk/player/PlayerStrings.h"
@@ -571,7 +571,7 @@ void CPlayerView::ToggleTimeDisplay() {
 
 void CPlayerView::OpenFiles() {
     const QStringList names = QFileDialog::getOpenFileNames(window(), QString(), QString::fromStdString(settings::ReadLodir()),
-                                                            QtFileDialogFilters(FilterText()).join(QStringLiteral(";;")));
+                                                            zanto::ui::DialogNameFilters(FilterText()).join(QStringLiteral(";;")));
     if (names.isEmpty()) return;
     queue_.Clear();
     for (const QString& name : names) queue_.Add(QDir::toNativeSeparators(name).toStdString());

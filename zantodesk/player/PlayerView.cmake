@@ -7,7 +7,6 @@ add_library(zanto_playerview STATIC
   ${CMAKE_CURRENT_LIST_DIR}/InfoDisplay.cpp
   ${CMAKE_CURRENT_LIST_DIR}/TitleMarquee.cpp
   ${CMAKE_CURRENT_LIST_DIR}/TimeText.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/FileDialogFilter.cpp
   ${CMAKE_CURRENT_LIST_DIR}/PlayerControlAdapter.cpp
   ${CMAKE_CURRENT_LIST_DIR}/PlayerControlAdapter.h)
 set_target_properties(zanto_playerview PROPERTIES AUTOMOC ON)

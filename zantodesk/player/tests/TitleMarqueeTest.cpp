@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "zantodesk/player/FileDialogFilter.h"
+#include "common/ui/FileFilter.h"
 #include "zantodesk/player/FileListBlock.h"
 #include "zantodesk/player/TimeText.h"
 #include "zantodesk/player/TitleMarquee.h"
@@ -83,11 +83,11 @@ TEST(FileListBlockTest, ThreePathsOfDifferentLengthsAndTheClosingNul) {
 
 TEST(FileDialogFilterTest, PluginFilterTextBecomesQtNameFilters) {
     const QStringList filters =
-        QtFileDialogFilters("MPEG Audio (*.mp3;*.mp2)|*.mp3;*.mp2|WAV (*.wav)|*.wav|All Files (*.*)|*.*||");
+        zanto::ui::DialogNameFilters("MPEG Audio (*.mp3;*.mp2)|*.mp3;*.mp2|WAV (*.wav)|*.wav|All Files (*.*)|*.*||");
     EXPECT_EQ(filters, (QStringList{QStringLiteral("MPEG Audio (*.mp3 *.mp2)"), QStringLiteral("WAV (*.wav)"),
                                     QStringLiteral("All Files (*.*)")}));
-    EXPECT_TRUE(QtFileDialogFilters("").isEmpty());
-    EXPECT_EQ(QtFileDialogFilters("Odd|").size(), 0);
+    EXPECT_TRUE(zanto::ui::DialogNameFilters("").isEmpty());
+    EXPECT_EQ(zanto::ui::DialogNameFilters("Odd|").size(), 0);
 }
 
 }  // namespace
