@@ -6,6 +6,7 @@ set -euo pipefail
 build=$1 source=$2
 read -r -a programs <<<"${3//;/ }"
 
+mkdir -p "$build/test-tmp"
 scratch=$(mktemp -d "$build/test-tmp/package.XXXXXX")
 trap 'rm -rf "$scratch"' EXIT
 fail() { echo "package test: $*" >&2; exit 1; }
