@@ -310,6 +310,7 @@ void PlaylistView::RebuildRows() {
     const int current = queue_.CurrentEntry();
     const int kept = std::min(list_->ItemCount(), count);
     std::vector<int> marked;
+    bool selectionDiffers = list_->ItemCount() > count;
     list_->setUpdatesEnabled(false);
     for (int row = 0; row < kept; ++row) {
         const player::PlayEntry& entry = queue_.Entries()[size_t(row)];
@@ -317,13 +318,17 @@ void PlaylistView::RebuildRows() {
         if (list_->ItemText(row, 0) != title) list_->SetItemText(row, 0, title);
         const int icon = RowIcon(entry.flags, row == current);
         if (list_->ItemImage(row) != icon) list_->SetItemImage(row, icon);
-        if ((entry.flags & player::kEntryMarked) != 0) marked.push_back(row);
+        const bool mark = (entry.flags & player::kEntryMarked) != 0;
+        if (mark) marked.push_back(row);
+        if (mark != list_->IsItemSelected(row)) selectionDiffers = true;
     }
     while (list_->ItemCount() > count) list_->DeleteItem(list_->ItemCount() - 1);
-    // The selection follows the marks; setting an equal one again would only repaint.
-    const QItemSelection wanted = RowRanges(marked);
-    if (wanted != list_->selectionModel()->selection())
-        list_->selectionModel()->select(wanted, QItemSelectionModel::ClearAndSelect);
+    // The selection follows the marks. Cleared first, so the new one is set without comparing
+    // many scattered runs against the old.
+    if (selectionDiffers) {
+        list_->clearSelection();
+        SelectRows(marked, true);
+    }
     list_->setUpdatesEnabled(true);
     if (kept < count) {
         pendingAt_ = kept;
@@ -420,10 +425,6 @@ std::vector<int> PlaylistView::SelectedRows() const {
 
 void PlaylistView::SelectRows(const std::vector<int>& rows, bool select) {
     if (rows.empty()) return;
-    list_->selectionModel()->select(RowRanges(rows), select ? QItemSelectionModel::Select : QItemSelectionModel::Deselect);
-}
-
-QItemSelection PlaylistView::RowRanges(const std::vector<int>& rows) const {
     QItemSelection selection;
     QAbstractItemModel* model = list_->model();
     for (size_t i = 0; i < rows.size();) {
@@ -432,7 +433,7 @@ QItemSelection PlaylistView::RowRanges(const std::vector<int>& rows) const {
         selection.append(QItemSelectionRange(model->index(rows[i], 0), model->index(rows[j], 0)));
         i = j + 1;
     }
-    return selection;
+    list_->selectionModel()->select(selection, select ? QItemSelectionModel::Select : QItemSelectionModel::Deselect);
 }
 
 bool PlaylistView::IconClicked(uintptr_t wParam) {

@@ -2,7 +2,6 @@
 // The playlist editor's view: the skinned form with the list of the play queue, its buttons and
 // the two latching buttons, drag and drop of files, and the two timers that keep the rows and the
 // buttons current. Every row is the queue entry of the same index; the view keeps no copy.
-#include <QItemSelection>
 #include <QPointer>
 #include <QTimer>
 #include <QWidget>
@@ -122,8 +121,6 @@ private:
     void SetRowIcon(int row);
     std::vector<int> SelectedRows() const;
     void SelectRows(const std::vector<int>& rows, bool select);
-    // Ascending rows as runs of adjacent rows.
-    QItemSelection RowRanges(const std::vector<int>& rows) const;
     bool MainEnabled() const;
     void PostToMain(std::string_view name, uintptr_t wParam, intptr_t lParam);
     void StartDrag();
