@@ -306,6 +306,7 @@ void PlaylistView::UpdateRows() {
 void PlaylistView::RebuildRows() {
     pendingAt_ = -1;
     const int count = queue_.Count();
+    // Rows go one by one from the end; far more of them than entries are cheaper to remake.
     if (list_->ItemCount() > count + kFillSliceRows) list_->DeleteAllItems();
     const int current = queue_.CurrentEntry();
     const int kept = std::min(list_->ItemCount(), count);

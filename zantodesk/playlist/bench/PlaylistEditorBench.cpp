@@ -74,6 +74,17 @@ struct Editor {
     }
 };
 
+// The editor with the whole list open, with settings of its own.
+struct FilledEditor {
+    testkit::TempDir home;
+    testkit::ScopedVariable settings{"ZANTO_SETTINGS", home / "settings.reg"};
+    Editor editor;
+    FilledEditor() {
+        editor.frame->View()->Open();
+        editor.frame->View()->FillAllRows();
+    }
+};
+
 void BM_OpenFiftyThousandUntilFilled(benchmark::State& state) {
     testkit::TempDir home;
     testkit::ScopedVariable settings("ZANTO_SETTINGS", home / "settings.reg");
@@ -100,11 +111,8 @@ void BM_OpenFiftyThousandUntilFilled(benchmark::State& state) {
 BENCHMARK(BM_OpenFiftyThousandUntilFilled)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 void BM_RebuildAfterPlayerChange(benchmark::State& state) {
-    testkit::TempDir home;
-    testkit::ScopedVariable settings("ZANTO_SETTINGS", home / "settings.reg");
-    Editor editor;
-    editor.frame->View()->Open();
-    editor.frame->View()->FillAllRows();
+    FilledEditor filled;
+    Editor& editor = filled.editor;
     for (auto _ : state) {
         editor.queue.SetChanged(true);
         editor.frame->View()->UpdateRows();
@@ -115,11 +123,8 @@ BENCHMARK(BM_RebuildAfterPlayerChange)->Unit(benchmark::kMillisecond)->Iteration
 
 // The player moved on and changed the marks of every tenth entry: rows do differ.
 void BM_RebuildAfterPlayerChangedMarks(benchmark::State& state) {
-    testkit::TempDir home;
-    testkit::ScopedVariable settings("ZANTO_SETTINGS", home / "settings.reg");
-    Editor editor;
-    editor.frame->View()->Open();
-    editor.frame->View()->FillAllRows();
+    FilledEditor filled;
+    Editor& editor = filled.editor;
     int turn = 0;
     for (auto _ : state) {
         state.PauseTiming();
