@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <limits>
 #include <string_view>
 #include <vector>
 
@@ -106,17 +107,44 @@ int PlaylistFiles::LoadPlaylistFile(const std::string& path, int position) {
     return Load(path, position);
 }
 
+std::unique_ptr<PlaylistFiles::Loader> PlaylistFiles::StartLoad(const std::string& path, int position) {
+    fullReported_ = false;
+    return std::unique_ptr<Loader>(new Loader(*this, path, position));
+}
+
 int PlaylistFiles::Load(const std::string& path, int position) {
-    currentFile_ = path;
-    position = ClampPosition(position);
-    const int fd = OpenRegularFile(path, O_RDONLY);
-    if (fd < 0) return position;
-    PlaylistLineReader reader(fd);
+    Loader loader(*this, path, position);
+    while (loader.Step(std::numeric_limits<int>::max())) {
+    }
+    return loader.Position();
+}
+
+PlaylistFiles::Loader::Loader(PlaylistFiles& files, const std::string& path, int position)
+    : files_(files), path_(path), position_(files.ClampPosition(position)) {
+    files_.currentFile_ = path;
+    fd_ = OpenRegularFile(path, O_RDONLY);
+    if (fd_ >= 0) reader_ = std::make_unique<PlaylistLineReader>(fd_);
+}
+
+PlaylistFiles::Loader::~Loader() { Finish(); }
+
+void PlaylistFiles::Loader::Finish() {
+    reader_.reset();
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
+}
+
+bool PlaylistFiles::Loader::Step(int maxLines) {
+    if (reader_ == nullptr) return false;
     PlaylistLineReader::Line line;
-    bool firstLine = true;
-    while (reader.Next(line)) {
-        if (firstLine && line.text.starts_with(kUtf8Mark)) line.text.erase(0, kUtf8Mark.size());
-        firstLine = false;
+    for (int n = 0; n < maxLines; ++n) {
+        if (!reader_->Next(line)) {
+            if (reader_->Error()) files_.ReportFileError("reading", path_, reader_->Error());
+            Finish();
+            return false;
+        }
+        if (firstLine_ && line.text.starts_with(kUtf8Mark)) line.text.erase(0, kUtf8Mark.size());
+        firstLine_ = false;
         if (!line.usable || line.text.empty() || line.text == kHeader) continue;
         // The name is kept as written, so saving the list writes the same line again; a relative
         // one names a file in the current folder, where opening it looks.
@@ -125,11 +153,12 @@ int PlaylistFiles::Load(const std::string& path, int position) {
         // A FIFO, socket or device is no media file (and opening a FIFO to play it would wait
         // for a writer): only what adding the file by itself would take is loaded.
         if (!S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode)) continue;
-        if (!InsertEntry(line.text, position)) break;
+        if (!files_.InsertEntry(line.text, position_)) {
+            Finish();
+            return false;
+        }
     }
-    if (reader.Error()) ReportFileError("reading", path, reader.Error());
-    ::close(fd);
-    return position;
+    return true;
 }
 
 int PlaylistFiles::AddPath(const std::string& path, int position) {

@@ -37,6 +37,10 @@ std::string RowTitle(const std::string& path, const std::string& iniPath) {
     return text;
 }
 
+std::string RowTitle(const std::string& path) {
+    return EndsWithCda(path) ? RowTitle(path, cd::CdPlayerIniPath()) : FileNameOf(path);
+}
+
 std::vector<int> ToggleMarks(player::PlayQueue& queue, int row, bool rowSelected, const std::vector<int>& selectedRows) {
     if (row < 0 || row >= queue.Count()) return {};
     const bool mark = (queue.FlagsOf(row, player::IndexKind::ByEntry) & player::kEntryMarked) == 0;

@@ -24,7 +24,9 @@ int RowIcon(uint8_t flags, bool current);
 // The text of a row: the file name of path, or for a CD track file whose disc is in the track
 // cache the track's title. Only names ending in ".cda" are read as track files, so a long list of
 // music files fills without opening any of them.
-std::string RowTitle(const std::string& path, const std::string& iniPath = cd::CdPlayerIniPath());
+std::string RowTitle(const std::string& path, const std::string& iniPath);
+// The same with the desktop's track cache, looked up only for a track file.
+std::string RowTitle(const std::string& path);
 
 // An icon click on row: the new mark is the opposite of the row's. When the row is selected, every
 // row of selectedRows gets it, otherwise only the clicked one. Returns the rows whose flags changed

@@ -9,6 +9,7 @@
 #include <QScrollBar>
 #include <QUrl>
 #include <algorithm>
+#include <limits>
 
 #include "common/Settings.h"
 #include "common/ui/BitmapButton.h"
@@ -169,6 +170,7 @@ void PlaylistView::OnCommand(int id) {
 }
 
 void PlaylistView::New() {
+    load_.reset();
     list_->DeleteAllItems();
     pendingAt_ = -1;
     queue_.Clear();
@@ -180,12 +182,14 @@ void PlaylistView::Open() {
     const QString path = dialogs_->OpenPlaylist(this, QString::fromStdString(settings::ReadLodir()));
     if (path.isEmpty()) return;
     New();
-    const int end = files_.LoadPlaylistFile(path.toStdString(), 0);
-    InsertRows(0, end);
+    // A long list comes in slices with its rows, so the window keeps answering meanwhile.
+    load_ = files_.StartLoad(path.toStdString(), 0);
     StoreFolderOf(path);
+    if (FillSlice(kFillSliceRows)) RequestFill();
 }
 
 void PlaylistView::Save() {
+    FillAllRows();  // what is saved is the whole list, never the part loaded so far
     if (files_.CurrentFile().empty()) {
         const QString path = dialogs_->SavePlaylist(this, QString::fromStdString(settings::ReadLodir()));
         if (path.isEmpty()) return;
@@ -213,6 +217,7 @@ void PlaylistView::Add() {
 }
 
 void PlaylistView::AddAtEnd(const std::vector<std::string>& names) {
+    FillAllRows();
     const int first = queue_.Count();
     int at = first;
     for (const std::string& name : names) at = files_.AddPath(name, at);
@@ -295,15 +300,46 @@ void PlaylistView::UpdateRows() {
     list_->SetItemImage(current, icon + 1);
 }
 
+// Only rows that differ from their entry change: the player mostly changes flags or the current
+// entry, and remaking every row of a long list would stall the window. A running load goes on
+// afterwards from where it is.
 void PlaylistView::RebuildRows() {
-    list_->DeleteAllItems();
     pendingAt_ = -1;
-    InsertRows(0, queue_.Count());
-    FillAllRows();
+    const int count = queue_.Count();
+    // Rows go one by one from the end; far more of them than entries are cheaper to remake.
+    if (list_->ItemCount() > count + kFillSliceRows) list_->DeleteAllItems();
+    const int current = queue_.CurrentEntry();
+    const int kept = std::min(list_->ItemCount(), count);
+    std::vector<int> marked;
+    bool selectionDiffers = list_->ItemCount() > count;
+    list_->setUpdatesEnabled(false);
+    for (int row = 0; row < kept; ++row) {
+        const player::PlayEntry& entry = queue_.Entries()[size_t(row)];
+        const QString title = QString::fromStdString(RowTitle(entry.path));
+        if (list_->ItemText(row, 0) != title) list_->SetItemText(row, 0, title);
+        const int icon = RowIcon(entry.flags, row == current);
+        if (list_->ItemImage(row) != icon) list_->SetItemImage(row, icon);
+        const bool mark = (entry.flags & player::kEntryMarked) != 0;
+        if (mark) marked.push_back(row);
+        if (mark != list_->IsItemSelected(row)) selectionDiffers = true;
+    }
+    while (list_->ItemCount() > count) list_->DeleteItem(list_->ItemCount() - 1);
+    // The selection follows the marks. Cleared first, so the new one is set without comparing
+    // many scattered runs against the old.
+    if (selectionDiffers) {
+        list_->clearSelection();
+        SelectRows(marked, true);
+    }
+    list_->setUpdatesEnabled(true);
+    if (kept < count) {
+        pendingAt_ = kept;
+        pendingEnd_ = count;
+        FillPendingRows();
+    }
 }
 
 void PlaylistView::InsertRows(int first, int end) {
-    FillAllRows();
+    FillPendingRows();
     if (end <= first) return;
     pendingAt_ = first;
     pendingEnd_ = end;
@@ -318,15 +354,30 @@ void PlaylistView::RequestFill() {
 }
 
 void PlaylistView::FillAllRows() {
-    while (InsertSlice(pendingEnd_)) {
+    while (load_ != nullptr) FillSlice(std::numeric_limits<int>::max());
+    FillPendingRows();
+}
+
+void PlaylistView::FillPendingRows() {
+    while (InsertSlice(std::numeric_limits<int>::max())) {
     }
+}
+
+bool PlaylistView::FillSlice(int maxRows) {
+    if (load_ == nullptr) return InsertSlice(maxRows);
+    const int first = std::min(load_->Position(), queue_.Count());
+    const bool more = load_->Step(maxRows);
+    const int end = load_->Position();
+    if (!more) load_.reset();
+    InsertRows(first, end);
+    return load_ != nullptr || pendingAt_ >= 0;
 }
 
 // Rows are made with their text, icon and selection at once: a row changed after it was inserted
 // costs a search through the whole list, which a long list cannot afford row by row.
 bool PlaylistView::InsertSlice(int maxRows) {
     if (pendingAt_ < 0) return false;
-    const int end = std::min({pendingEnd_, queue_.Count(), pendingAt_ + std::max(1, maxRows)});
+    const int end = std::min({pendingEnd_, queue_.Count(), pendingAt_ + std::clamp(maxRows, 1, pendingEnd_ - pendingAt_)});
     const int current = queue_.CurrentEntry();
     QStringList texts;
     QList<int> icons;
@@ -405,7 +456,7 @@ void PlaylistView::StoreFolderOf(const QString& path) { settings::WriteLodir(Fol
 bool PlaylistView::event(QEvent* event) {
     if (event->type() == kFillEvent) {
         fillPosted_ = false;
-        if (InsertSlice(kFillSliceRows)) RequestFill();
+        if (FillSlice(kFillSliceRows)) RequestFill();
         return true;
     }
     if (ui::MxEvent::Is(event, ui::kMxListCtrlEx)) {

@@ -46,7 +46,8 @@ enum PlaylistCommand : int {
 inline constexpr int kPlaylistListId = 1061;
 inline constexpr int kButtonTimerMs = 100;  // timer 100
 inline constexpr int kRowTimerMs = 100;     // timer 101
-// Rows made per turn of the event loop, so a long list never stalls the window.
+// Rows made (and playlist lines read) per turn of the event loop, so a long list never stalls the
+// window.
 inline constexpr int kFillSliceRows = 2000;
 
 class PlaylistView : public ui::SkinnedView {
@@ -83,7 +84,8 @@ public:
     // Timer 100 and timer 101, callable directly.
     void UpdateButtons();
     void UpdateRows();
-    // Makes every row still waiting now (what the posted fill request does slice by slice).
+    // Finishes a running load and makes every row still waiting now (what the posted fill request
+    // does slice by slice). Commands call it first, so they see the whole list.
     void FillAllRows();
     // The drag data of the selected rows ("text/uri-list"); sets bit 1 on their entries and clears
     // it on the others. Null when no row is selected.
@@ -94,7 +96,7 @@ public:
     ui::LatchButton* AllButton() const { return all_; }
     ui::LatchButton* ClearButton() const { return clear_; }
     PlaylistFiles& Files() { return files_; }
-    bool FillPending() const { return pendingAt_ >= 0; }
+    bool FillPending() const { return load_ != nullptr || pendingAt_ >= 0; }
     bool OwnDrag() const { return ownDrag_; }
 
 protected:
@@ -109,6 +111,10 @@ private:
     void RebuildRows();
     // Makes up to maxRows of the waiting rows; false when none are left.
     bool InsertSlice(int maxRows);
+    void FillPendingRows();
+    // One turn's work: up to maxRows more lines of a running load with their rows, else up to
+    // maxRows waiting rows. False when nothing is left to do.
+    bool FillSlice(int maxRows);
     void RequestFill();
     // Icons (and, with selection, the selection) of rows from bit 0 of their entries.
     void RefreshMarks(bool selection);
@@ -127,6 +133,8 @@ private:
     std::unique_ptr<PlaylistMessages> ownMessages_;
     PlaylistDialogs* dialogs_;
     PlaylistFiles files_;
+    // The playlist file being read in slices; null when no load runs.
+    std::unique_ptr<PlaylistFiles::Loader> load_;
     ui::MxListCtrlEx* list_ = nullptr;
     ui::LatchButton* all_ = nullptr;
     ui::LatchButton* clear_ = nullptr;

@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <chrono>
+#include <ctime>
 #include <fstream>
 #include <memory>
 
@@ -47,6 +48,12 @@ struct BigList {
     }
 };
 
+double ThreadCpuMs() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
+}
+
 BigList& TheList() {
     static BigList list;
     return list;
@@ -67,33 +74,45 @@ struct Editor {
     }
 };
 
+// The editor with the whole list open, with settings of its own.
+struct FilledEditor {
+    testkit::TempDir home;
+    testkit::ScopedVariable settings{"ZANTO_SETTINGS", home / "settings.reg"};
+    Editor editor;
+    FilledEditor() {
+        editor.frame->View()->Open();
+        editor.frame->View()->FillAllRows();
+    }
+};
+
 void BM_OpenFiftyThousandUntilFilled(benchmark::State& state) {
     testkit::TempDir home;
     testkit::ScopedVariable settings("ZANTO_SETTINGS", home / "settings.reg");
     Editor editor;
+    // Wall time and this thread's processor time of each turn: on a loaded machine the first
+    // also counts the time other programs had the processor.
     double longestGap = 0;
+    double longestGapCpu = 0;
+    const auto measure = [&](auto&& turn) {
+        const auto before = std::chrono::steady_clock::now();
+        const double cpuBefore = ThreadCpuMs();
+        turn();
+        longestGap = std::max(longestGap, std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - before).count());
+        longestGapCpu = std::max(longestGapCpu, ThreadCpuMs() - cpuBefore);
+    };
     for (auto _ : state) {
-        using Clock = std::chrono::steady_clock;
-        auto before = Clock::now();
-        editor.frame->View()->Open();
-        longestGap = std::max(longestGap, std::chrono::duration<double, std::milli>(Clock::now() - before).count());
-        while (editor.frame->View()->FillPending()) {
-            before = Clock::now();
-            QCoreApplication::processEvents();
-            longestGap = std::max(longestGap, std::chrono::duration<double, std::milli>(Clock::now() - before).count());
-        }
+        measure([&] { editor.frame->View()->Open(); });
+        while (editor.frame->View()->FillPending()) measure([] { QCoreApplication::processEvents(); });
         if (editor.frame->View()->List()->ItemCount() != kEntries) state.SkipWithError("rows missing");
     }
     state.counters["longest_gap_ms"] = longestGap;
+    state.counters["longest_gap_cpu_ms"] = longestGapCpu;
 }
 BENCHMARK(BM_OpenFiftyThousandUntilFilled)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 void BM_RebuildAfterPlayerChange(benchmark::State& state) {
-    testkit::TempDir home;
-    testkit::ScopedVariable settings("ZANTO_SETTINGS", home / "settings.reg");
-    Editor editor;
-    editor.frame->View()->Open();
-    editor.frame->View()->FillAllRows();
+    FilledEditor filled;
+    Editor& editor = filled.editor;
     for (auto _ : state) {
         editor.queue.SetChanged(true);
         editor.frame->View()->UpdateRows();
@@ -101,5 +120,24 @@ void BM_RebuildAfterPlayerChange(benchmark::State& state) {
     if (editor.frame->View()->List()->ItemCount() != kEntries) state.SkipWithError("rows missing");
 }
 BENCHMARK(BM_RebuildAfterPlayerChange)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// The player moved on and changed the marks of every tenth entry: rows do differ.
+void BM_RebuildAfterPlayerChangedMarks(benchmark::State& state) {
+    FilledEditor filled;
+    Editor& editor = filled.editor;
+    int turn = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        ++turn;
+        for (int i = turn % 10; i < editor.queue.Count(); i += 10)
+            editor.queue.SetFlags(i, turn % 2 != 0 ? 0 : player::kEntryMarked, player::IndexKind::ByEntry);
+        editor.queue.SetPosition(turn % editor.queue.Count(), player::IndexKind::ByEntry);
+        editor.queue.SetChanged(true);
+        state.ResumeTiming();
+        editor.frame->View()->UpdateRows();
+    }
+    if (editor.frame->View()->List()->ItemCount() != kEntries) state.SkipWithError("rows missing");
+}
+BENCHMARK(BM_RebuildAfterPlayerChangedMarks)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 }  // namespace

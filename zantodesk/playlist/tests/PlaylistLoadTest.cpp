@@ -160,3 +160,34 @@ TEST_F(PlaylistLoadTest, AFullQueueIsReportedOnceAndStopsTheLoad) {
     ASSERT_EQ(messages.shown.size(), 1u);
     EXPECT_NE(messages.shown[0].text.find("65536"), std::string::npos);
 }
+
+TEST_F(PlaylistLoadTest, AStepwiseLoadTakesTheSameLinesAsAWholeOne) {
+    const std::string a = Mp3("a.mp3"), b = Mp3("b.mp3");
+    const std::string content = "\xEF\xBB\xBF[Playlist]\r\n" + a + "\r\n\r\n" + dir / "gone.mp3" + "\r\n" + b + "\r\n" + a;
+    const std::string path = Text("steps.pst", content);
+    queue.AddAll({"x", "y"});
+    auto loader = files.StartLoad(path, 1);
+    EXPECT_EQ(files.CurrentFile(), path) << "the file is current from the start";
+    std::vector<int> positions;
+    while (loader->Step(1)) positions.push_back(loader->Position());
+    EXPECT_FALSE(loader->Step(1)) << "a finished load stays finished";
+    EXPECT_EQ(positions, (std::vector<int>{1, 2, 2, 2, 3, 4})) << "one line per step, in file order";
+    EXPECT_EQ(loader->Position(), 4);
+    EXPECT_EQ(Paths(), (std::vector<std::string>{"x", a, b, a, "y"}));
+
+    queue.Clear();
+    EXPECT_EQ(files.LoadPlaylistFile(path, 0), 3);
+    EXPECT_EQ(Paths(), (std::vector<std::string>{a, b, a}));
+    EXPECT_TRUE(messages.shown.empty());
+}
+
+TEST_F(PlaylistLoadTest, AStepwiseLoadStopsAtAFullQueueAndReportsItOnce) {
+    const std::string a = Mp3("a.mp3");
+    for (int i = 1; i < zanto::player::PlayQueue::kMaxEntries; ++i) queue.Add("f");
+    auto loader = files.StartLoad(Text("three.m3u", a + "\n" + a + "\n" + a + "\n"), -1);
+    EXPECT_TRUE(loader->Step(1));
+    EXPECT_FALSE(loader->Step(1));
+    EXPECT_FALSE(loader->Step(10));
+    EXPECT_EQ(queue.Count(), zanto::player::PlayQueue::kMaxEntries);
+    EXPECT_EQ(messages.shown.size(), 1u);
+}

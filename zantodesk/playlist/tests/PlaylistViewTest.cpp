@@ -3,7 +3,9 @@
 #include <QDropEvent>
 #include <QMimeData>
 #include <QUrl>
+#include <functional>
 
+#include "common/Paths.h"
 #include "common/Settings.h"
 #include "common/testing/QtApp.h"
 #include "common/testing/ScopedVariable.h"
@@ -374,4 +376,101 @@ TEST_F(PlaylistViewTest, WindowButtonsAskTheMainFrame) {
                                                                   {"MxCreateFrame", 1, 7},
                                                                   {"MxCreateFrame", 3, reinterpret_cast<intptr_t>(static_cast<QWidget*>(view))}}));
     EXPECT_EQ(shell::g_lastHelpContext, 1);
+}
+
+namespace {
+
+// A ".pst" longer than one turn's slice, naming generated files.
+class PlaylistViewSlicedLoadTest : public PlaylistViewTest {
+protected:
+    void SetUp() override {
+        PlaylistViewTest::SetUp();
+        std::string content = "[Playlist]\r\n";
+        for (int i = 0; i < kEntries; ++i) {
+            names.push_back(Mp3("long" + std::to_string(i) + ".mp3"));
+            content += names.back() + "\r\n";
+        }
+        dialogs.open = QString::fromStdString(Text("long.pst", content));
+        view->Open();
+        ASSERT_TRUE(view->FillPending());
+        ASSERT_LT(queue.Count(), kEntries) << "the load goes on in slices";
+    }
+    void RunEventLoopUntilFilled() {
+        for (int turn = 0; view->FillPending() && turn < 100; ++turn) QCoreApplication::sendPostedEvents(view);
+        ASSERT_FALSE(view->FillPending());
+    }
+
+    static constexpr int kEntries = 2 * kFillSliceRows + 7;
+    std::vector<std::string> names;
+};
+
+}  // namespace
+
+TEST_F(PlaylistViewSlicedLoadTest, CommandsFirstFinishTheLoad) {
+    const std::string added = Mp3("added.mp3");
+    const std::string savedAs = dir / "copy.pst";
+    struct Case {
+        const char* name;
+        std::function<void()> command;
+        std::vector<std::string> expected;
+    } cases[] = {
+        {"Save As", [&] { dialogs.save = QString::fromStdString(savedAs); view->SaveAs(); }, names},
+        {"Add", [&] { dialogs.add = QStringList{QString::fromStdString(added)}; view->Add(); }, names},
+        {"All", [&] { view->All(); }, names},
+    };
+    cases[1].expected.push_back(added);
+    for (auto& t : cases) {
+        view->New();
+        view->Open();
+        ASSERT_TRUE(view->FillPending()) << t.name;
+        t.command();
+        EXPECT_FALSE(view->FillPending()) << t.name;
+        EXPECT_EQ(Paths(), t.expected) << t.name;
+        EXPECT_EQ(list->ItemCount(), int(t.expected.size())) << t.name;
+        EXPECT_EQ(Texts().back(), FileNameOf(t.expected.back())) << t.name;
+    }
+    std::string saved = "[Playlist]\r\n";
+    for (const auto& n : names) saved += n + "\r\n";
+    EXPECT_EQ(Read(savedAs), saved) << "Save As wrote the whole list";
+}
+
+TEST_F(PlaylistViewSlicedLoadTest, NewDropsTheRestOfTheLoad) {
+    view->New();
+    EXPECT_FALSE(view->FillPending());
+    QCoreApplication::sendPostedEvents(view);
+    EXPECT_EQ(queue.Count(), 0);
+    EXPECT_EQ(list->ItemCount(), 0);
+    EXPECT_TRUE(view->Files().CurrentFile().empty());
+}
+
+TEST_F(PlaylistViewSlicedLoadTest, APlayerChangeMidwayKeepsTheRowsInStepWithTheQueue) {
+    queue.SetFlags(0, 0, IndexKind::ByEntry);
+    queue.SetChanged(true);
+    view->UpdateRows();
+    EXPECT_TRUE(view->FillPending()) << "the timer does not finish the load at once";
+    EXPECT_EQ(list->ItemCount(), queue.Count());
+    RunEventLoopUntilFilled();
+    EXPECT_EQ(Paths(), names);
+    std::vector<std::string> titles;
+    for (const auto& n : names) titles.push_back(FileNameOf(n));
+    EXPECT_EQ(Texts(), titles);
+    EXPECT_EQ(Icons().front(), RowIcon(0, queue.CurrentEntry() == 0));
+    EXPECT_FALSE(list->IsItemSelected(0));
+    EXPECT_TRUE(list->IsItemSelected(kEntries - 1));
+}
+
+TEST_F(PlaylistViewTest, APlayerChangeThatShortensOrReordersTheQueueUpdatesEveryRow) {
+    AddFiles(4);
+    queue.Remove(1, IndexKind::ByEntry);
+    queue.SetFlags(2, 0, IndexKind::ByEntry);
+    queue.SetChanged(true);
+    view->UpdateRows();
+    EXPECT_EQ(Texts(), (std::vector<std::string>{"song0.mp3", "song2.mp3", "song3.mp3"}));
+    ASSERT_EQ(queue.CurrentEntry(), 0);
+    EXPECT_EQ(Icons(), (std::vector<int>{kIconMarkedCurrent, kIconMarked, kIconUnmarked}));
+    EXPECT_EQ(Selection(), (std::vector<bool>{true, true, false}));
+    queue.Clear();
+    queue.SetChanged(true);
+    view->UpdateRows();
+    EXPECT_EQ(list->ItemCount(), 0);
 }
