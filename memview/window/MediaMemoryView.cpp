@@ -17,6 +17,7 @@
 #include "common/ui/TextUtil.h"
 #include "common/ui/WindowShape.h"
 #include "memview/link/device/StringTable.h"
+#include "memview/link/port/DevicePort.h"
 #include "memview/link/port/PortDriver.h"
 #include "memview/window/MediaMemoryFrm.h"
 #include "memview/window/MemoryRows.h"
@@ -178,7 +179,7 @@ bool CMediaMemoryView::HasRowNamed(const std::string& name) const {
     return false;
 }
 
-uint32_t CMediaMemoryView::PortSetting() const { return static_cast<uint32_t>(settings::ReadPort()); }
+uint32_t CMediaMemoryView::PortSetting() const { return DevicePort(device_->Driver()); }
 
 bool CMediaMemoryView::IsActiveOfFrame() const { return frame_->ActiveView() == this; }
 

@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "common/Settings.h"
+#include "memview/link/port/DevicePort.h"
 #include "memview/link/port/FindMxDevice.h"
-#include "memview/link/port/VirtualPortDriver.h"
 #include "tools/kp50/Command.h"
 
 namespace kp50 {
@@ -47,13 +47,10 @@ void PrepareDevice(MemoryDevice& device) {
     if (options.port) {
         port = *options.port;
     } else {
-        port = static_cast<PortValue>(settings::ReadPort());
+        port = DevicePort(device.Driver());
         if (port == kNoPortChosen) {
             port = FindMxDevice(nullptr, device.Driver());
-            // The virtual player's port says nothing about where a real player will be found.
-            const bool virtualPlayer = dynamic_cast<VirtualPortDriver*>(&device.Driver()) != nullptr;
-            if (port != kNoPortChosen && !virtualPlayer)
-                settings::WritePort(static_cast<int32_t>(port));
+            RememberFoundPort(device.Driver(), port);
         }
     }
     device.ClearError();

@@ -1,6 +1,7 @@
 #include "zantodesk/shell/MemoryWindowOpener.h"
 
 #include "common/Settings.h"
+#include "memview/link/port/DevicePort.h"
 #include "memview/window/MemViewExports.h"
 #include "zantodesk/skin/SkinMessageBox.h"
 #include "zantodesk/skin/SkinStore.h"
@@ -17,7 +18,7 @@ int32_t MemoryWindowOpener::FindPort() {
     int32_t port = settings::ReadPort();
     if (port == -1 && api_.findDevice != nullptr) {
         port = static_cast<int32_t>(api_.findDevice(nullptr));
-        if (port != -1) settings::WritePort(port);
+        RememberFoundPort(ProcessPortDriver(), static_cast<PortValue>(port));
     }
     return port;
 }
