@@ -17,6 +17,7 @@
 #include "common/ui/TextUtil.h"
 #include "common/ui/WindowShape.h"
 #include "memview/link/device/StringTable.h"
+#include "memview/link/port/DeviceClock.h"
 #include "memview/link/port/DevicePort.h"
 #include "memview/link/port/PortDriver.h"
 #include "memview/window/MediaMemoryFrm.h"
@@ -46,7 +47,7 @@ constexpr int kTimerMs = 100;
 
 CMediaMemoryView::CMediaMemoryView(CMediaMemoryFrm* frame, MemoryType type, QObject* mainWindow, bool readAtOnce)
     : QWidget(frame), frame_(frame), type_(type), mainWindow_(mainWindow), questions_(this) {
-    device_ = std::make_unique<MemoryDevice>(ProcessPortDriver());
+    device_ = std::make_unique<MemoryDevice>(ProcessPortDriver(), ProcessDeviceClock());
     device_->SetMemoryType(type);
     engine_ = std::make_unique<TransferEngine>(*device_);
     additions_ = std::make_unique<Additions>(*device_, sources_, questions_);

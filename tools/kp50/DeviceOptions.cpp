@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "common/Settings.h"
+#include "memview/link/port/DeviceClock.h"
 #include "memview/link/port/DevicePort.h"
 #include "memview/link/port/FindMxDevice.h"
 #include "tools/kp50/Command.h"
@@ -58,22 +59,9 @@ void PrepareDevice(MemoryDevice& device) {
     device.SetMemoryType(options.card ? MemoryType::Card : MemoryType::Internal);
 }
 
-Clock& DeviceClock() {
-    static Clock* clock = [] {
-        const char* virtualPlayer = std::getenv("ZANTO_VIRTUAL_PLAYER");
-        const char* virtualClock = std::getenv("ZANTO_VIRTUAL_CLOCK");
-        if (virtualPlayer && *virtualPlayer && virtualClock && *virtualClock) {
-            static FakeClock fake(Clock::System().CalendarSeconds());
-            return static_cast<Clock*>(&fake);
-        }
-        return &Clock::System();
-    }();
-    return *clock;
-}
-
 std::unique_ptr<MemoryDevice> OpenDevice(const char* command, int* status) {
     (void)command;  // every option was checked by main; nothing left to refuse here
-    auto device = std::make_unique<MemoryDevice>(ProcessPortDriver(), DeviceClock());
+    auto device = std::make_unique<MemoryDevice>(ProcessPortDriver(), ProcessDeviceClock());
     PrepareDevice(*device);
     if (status) *status = 0;
     return device;

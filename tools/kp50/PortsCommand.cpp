@@ -7,6 +7,7 @@
 #include "common/Settings.h"
 #include "memview/link/port/FindMxDevice.h"
 #include "memview/link/device/MemoryDevice.h"
+#include "memview/link/port/DeviceClock.h"
 #include "tools/kp50/Command.h"
 
 namespace {
@@ -27,7 +28,7 @@ int Run(const std::vector<std::string>& args) {
     // Probe each port on its own, as the search does, to tell every port that answers.
     std::array<bool, 4> answers{};
     {
-        MemoryDevice probe(driver);
+        MemoryDevice probe(driver, ProcessDeviceClock());
         for (size_t i = 0; i < 4; ++i) {
             if (values[i] == 0) continue;
             probe.SetPort(values[i]);

@@ -14,6 +14,7 @@
 
 #include "common/Settings.h"
 #include "common/ui/MxListCtrlEx.h"
+#include "memview/link/port/DeviceClock.h"
 #include "memview/link/port/PortDriver.h"
 #include "memview/link/port/VirtualPlayer.h"
 #include "memview/link/port/VirtualPortDriver.h"
@@ -47,7 +48,7 @@ public:
 };
 
 void Fill(MemoryType type, const std::vector<std::string>& paths) {
-    MemoryDevice device(ProcessPortDriver());
+    MemoryDevice device(ProcessPortDriver(), ProcessDeviceClock());
     device.SetPort(kVirtualPortBase);
     device.SetMemoryType(type);
     if (!device.InitializeQuick() || !device.Refresh()) return;
@@ -80,7 +81,7 @@ int main(int argc, char** argv) {
             return 1;
         }
     }
-    auto player = std::make_shared<VirtualPlayer>(folder);
+    auto player = std::make_shared<VirtualPlayer>(folder, ProcessDeviceClock());
     InstallPortDriver(std::make_shared<VirtualPortDriver>(player));
     settings::WritePort(kVirtualPortBase);
     const std::string files = folder + "/files";

@@ -5,11 +5,12 @@
 #include <cctype>
 
 #include "memview/link/device/MemoryDevice.h"
+#include "memview/link/port/DeviceClock.h"
 
 namespace zanto {
 
 PortValue FindMxDevice(uint32_t* slots, PortDriver& driver) {
-    MemoryDevice device(driver);
+    MemoryDevice device(driver, ProcessDeviceClock());
     std::array<PortRecord, 4> records;
     driver.ListPorts(records);
     std::array<uint32_t, 4> values{};

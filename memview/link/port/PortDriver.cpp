@@ -6,6 +6,7 @@
 
 #include "common/Settings.h"
 
+#include "memview/link/port/DeviceClock.h"
 #include "memview/link/port/PpdevPortDriver.h"
 #include "memview/link/port/VirtualPortDriver.h"
 
@@ -78,9 +79,10 @@ Drivers& TheDrivers() {
 PortDriver& Hardware(Drivers& d) {
     if (d.installed) return *d.installed;
     if (!d.hardware) {
+        // A virtual player runs on the devices' clock, so its pacing and their pauses agree.
         const char* dir = std::getenv("ZANTO_VIRTUAL_PLAYER");
         if (dir && *dir)
-            d.hardware = std::make_shared<VirtualPortDriver>(dir);
+            d.hardware = std::make_shared<VirtualPortDriver>(dir, ProcessDeviceClock());
         else
             d.hardware = std::make_shared<PpdevPortDriver>();
     }
@@ -104,7 +106,7 @@ PortDriver& ProcessPortDriver() {
     if (folder.empty()) return Hardware(d);
     if (!d.chosen || d.chosenFolder != folder) {
         if (d.chosen) d.retired.push_back(d.chosen);
-        d.chosen = std::make_shared<VirtualPortDriver>(folder);
+        d.chosen = std::make_shared<VirtualPortDriver>(folder, ProcessDeviceClock());
         d.chosenFolder = folder;
     }
     return *d.chosen;

@@ -14,6 +14,7 @@
 #include "common/testing/QtApp.h"
 #include "common/testing/ScopedVariable.h"
 #include "common/testing/TempDir.h"
+#include "memview/link/port/DeviceClock.h"
 #include "memview/link/port/PortDriver.h"
 #include "memview/link/port/VirtualPlayer.h"
 #include "memview/link/port/VirtualPortDriver.h"
@@ -48,7 +49,7 @@ struct Rig {
         testkit::QtApp();
         std::string error;
         VirtualPlayer::Create(dir.Path() + "/p", VirtualPlayer::DefaultInternalCodes(), VirtualPlayer::DefaultCardCodes(), &error);
-        player = std::make_shared<VirtualPlayer>(dir.Path() + "/p");
+        player = std::make_shared<VirtualPlayer>(dir.Path() + "/p", ProcessDeviceClock());
         InstallPortDriver(std::make_shared<VirtualPortDriver>(player));
         settings::WritePort(kVirtualPortBase);
         static bool built = false;
@@ -65,7 +66,7 @@ struct Rig {
         InstallPortDriver(nullptr);
     }
     std::unique_ptr<MemoryDevice> Device(MemoryType t) {
-        auto d = std::make_unique<MemoryDevice>(ProcessPortDriver());
+        auto d = std::make_unique<MemoryDevice>(ProcessPortDriver(), ProcessDeviceClock());
         d->SetPort(kVirtualPortBase);
         d->SetMemoryType(t);
         return d;

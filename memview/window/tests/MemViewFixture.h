@@ -9,10 +9,12 @@
 #include <QPointer>
 #include <QTimer>
 #include <filesystem>
+#include <condition_variable>
 #include <deque>
 #include <fstream>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "common/Settings.h"
@@ -22,6 +24,7 @@
 #include "common/testing/TempDir.h"
 #include "common/ui/MxListCtrlEx.h"
 #include "common/ui/SkinCallbacks.h"
+#include "memview/link/port/DeviceClock.h"
 #include "memview/link/port/PortDriver.h"
 #include "memview/link/port/VirtualPlayer.h"
 #include "memview/link/port/VirtualPortDriver.h"
@@ -70,6 +73,39 @@ public:
     void ShowError(const std::string&) override {}
 };
 
+// The clock of the player and the devices: it never waits, but a test can hold the transfer
+// threads at their next sleep (the player's pacing) to act while a transfer is surely under way.
+class TestClock final : public Clock {
+public:
+    Duration Now() override { return fake_.Now(); }
+    int64_t CalendarSeconds() override { return fake_.CalendarSeconds(); }
+    void Sleep(Duration d) override {
+        if (std::this_thread::get_id() != window_) {
+            std::unique_lock lock(mutex_);
+            released_.wait(lock, [this] { return !held_; });
+        }
+        fake_.Sleep(d);
+    }
+    void Hold() {
+        std::lock_guard lock(mutex_);
+        held_ = true;
+    }
+    void Release() {
+        {
+            std::lock_guard lock(mutex_);
+            held_ = false;
+        }
+        released_.notify_all();
+    }
+
+private:
+    FakeClock fake_;
+    const std::thread::id window_ = std::this_thread::get_id();
+    std::mutex mutex_;
+    std::condition_variable released_;
+    bool held_ = false;
+};
+
 class MemViewTest : public ::testing::Test {
 protected:
     MemViewTest() : settings_("ZANTO_SETTINGS", dir_.Path() + "/settings.reg") {
@@ -78,7 +114,10 @@ protected:
         folder_ = dir_.Path() + "/player";
         if (!VirtualPlayer::Create(folder_, VirtualPlayer::DefaultInternalCodes(), VirtualPlayer::DefaultCardCodes(), &error))
             throw std::runtime_error(error);
-        player_ = std::make_shared<VirtualPlayer>(folder_);
+        // The player and every device share one clock that never waits: the link's pauses and the
+        // player's pacing cost no real time, and both sides agree on how much has passed.
+        SetProcessDeviceClock(&clock_);
+        player_ = std::make_shared<VirtualPlayer>(folder_, clock_);
         InstallPortDriver(std::make_shared<VirtualPortDriver>(player_));
         settings::WritePort(kVirtualPortBase);
         settings::WriteWarning(true);
@@ -103,11 +142,13 @@ protected:
         for (QWidget* w : QApplication::topLevelWidgets())
             if (qobject_cast<CMediaMemoryFrm*>(w)) delete w;
         QApplication::processEvents();
+        clock_.Release();
         InstallPortDriver(nullptr);
+        SetProcessDeviceClock(nullptr);
     }
 
     std::unique_ptr<MemoryDevice> NewDevice(MemoryType type) {
-        auto device = std::make_unique<MemoryDevice>(ProcessPortDriver());
+        auto device = std::make_unique<MemoryDevice>(ProcessPortDriver(), ProcessDeviceClock());
         device->SetPort(kVirtualPortBase);
         device->SetMemoryType(type);
         return device;
@@ -151,7 +192,7 @@ protected:
 
     CMediaMemoryFrm* Open(uint32_t flags) { return qobject_cast<CMediaMemoryFrm*>(OpenMediaWindow(&main_, flags)); }
 
-    // Waits (pumping events) until done() or the limit.
+    // Waits (pumping events) until done(); the limit in real time only stops a test that hangs.
     template <class F>
     bool Pump(F done, int limitMs = 20000) {
         QElapsedTimer t;
@@ -172,6 +213,7 @@ protected:
     bool app_ = (testkit::QtApp(), true);  // before any widget member
     testkit::TempDir dir_;
     testkit::ScopedVariable settings_;
+    TestClock clock_;  // outlives the player and the windows' devices
     std::string folder_;
     std::shared_ptr<VirtualPlayer> player_;
     QWidget main_;

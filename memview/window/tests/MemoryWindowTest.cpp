@@ -299,9 +299,17 @@ TEST_F(MemViewTest, CloseAllWaitsForABusyViewAndCancelsIt) {
     ASSERT_TRUE(view->Refresh());
     view->Queues().localPaths = {Mp3("big.mp3", 3000000)};
     ASSERT_TRUE(view->ProcessAdditions(-1));
-    player_->SetSpeedLimit(2'000'000);
+    player_->SetSpeedLimit(2'000'000);  // the pacing sleeps, where the clock holds the transfer
+    clock_.Hold();
     int first = -1;
-    QTimer::singleShot(50, [&] { first = CloseAllMediaWindows(); });
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        if (TransferDialog::Running() == nullptr) return;
+        first = CloseAllMediaWindows();
+        clock_.Release();
+        poll.stop();
+    });
+    poll.start(1);
     view->Download();
     EXPECT_EQ(first, 0);
     EXPECT_EQ(view->LastError(), DeviceError::Cancelled);
