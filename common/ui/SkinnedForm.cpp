@@ -46,20 +46,20 @@ void SkinnedView::ApplyBackground() {
     }
     if (picture != nullptr && !picture->isNull()) resize(picture->size());
     if (mask != nullptr) mask_ = mask->toImage();
-    for (const SkinButtonSpec& spec : specs_) {
-        if (spec.skin == 0) buttons_[spec.id]->hide();
-        else ApplySkinButton(buttons_[spec.id], spec.skin, bitmaps_);
+    for (const SkinButtonSpec& entry : specs_) {
+        if (entry.skin == 0) buttons_[entry.id]->hide();
+        else ApplySkinButton(buttons_[entry.id], entry.skin, bitmaps_);
     }
 }
 
 void SkinnedView::CreateButtons(std::vector<SkinButtonSpec> specs) {
     specs_ = std::move(specs);
-    for (const SkinButtonSpec& spec : specs_) {
+    for (const SkinButtonSpec& entry : specs_) {
         auto* button = new BitmapButton(this);
         button->setFocusPolicy(Qt::NoFocus);
-        button->setToolTip(QString::fromLatin1(spec.caption));
-        button->setAccessibleName(QString::fromLatin1(spec.caption));
-        const int id = spec.id;
+        button->setToolTip(QString::fromLatin1(entry.caption));
+        button->setAccessibleName(QString::fromLatin1(entry.caption));
+        const int id = entry.id;
         connect(button, &QAbstractButton::clicked, this, [this, id] { OnCommand(id); });
         buttons_[id] = button;
     }
