@@ -1,6 +1,6 @@
 // libFuzzer target for playlist files: a list of any bytes loads without a stray read, only names of
-// existing files and folders become entries, and a list saved from those entries loads back to the
-// same entries.
+// existing files and folders (full, or relative to the current folder) become entries, and a list
+// saved from those entries loads back to the same entries.
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -60,7 +60,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const int end = files.LoadPlaylistFile(list, -1);
     if (end != queue.Count()) std::abort();
     for (const std::string& path : Paths(queue))
-        if (struct stat st {}; path.empty() || path[0] != '/' || ::stat(path.c_str(), &st) != 0) std::abort();
+        // Relative names stay as written and are found from the current folder.
+        if (struct stat st {}; path.empty() || ::stat(path.c_str(), &st) != 0) std::abort();
 
     // The same entries saved in either format and loaded again.
     const std::string saved = dir / "out.pst";
