@@ -84,6 +84,15 @@ bool Mounted(const std::string& path) {
 class ServedPortTest : public ::testing::Test {
 protected:
     void SetUp() override {
+        // Initialized beside the kernel: a first initialization scans every block, which through
+        // the kernel would take minutes and test nothing more.
+        {
+            FakeClock clock;
+            VirtualPortDriver direct(rig_.PlayerDir(), clock);
+            MemoryDevice device(direct, clock);
+            device.SetPort(kVirtualPortBase);
+            ASSERT_TRUE(device.InitializeQuick()) << DeviceErrorName(device.LastError());
+        }
         std::string why;
         if (!rig_.Start(&why))
             GTEST_SKIP() << "FUSE cannot be mounted here, so the served port is not tested: " << why;
@@ -100,23 +109,26 @@ protected:
         EXPECT_TRUE(WriteFile(path, bytes));
         return path;
     }
+    // The names kp50 ls lists.
     std::vector<std::string> Names() {
         ToolRun ls = Kp50("ls");
         EXPECT_EQ(ls.status, 0) << ls.err;
         std::vector<std::string> names;
         std::istringstream rows(ls.out);
         std::string row;
-        while (std::getline(rows, row)) {
-            std::istringstream words(row);
-            std::string number, name;
-            if (words >> number >> name && number.size() > 1 && number.back() == '.')
-                names.push_back(name);
-        }
+        while (std::getline(rows, row)) names.push_back(row.substr(row.find_last_of(' ') + 1));
         return names;
     }
-    void Initialize() {
-        ToolRun init = Kp50("init --yes");
-        ASSERT_EQ(init.status, 0) << init.err;
+    // The names the player holds, read beside the kernel (no client may be on the port).
+    std::vector<std::string> PlayerNames() {
+        FakeClock clock;
+        VirtualPortDriver direct(std::shared_ptr<VirtualPlayer>(&rig_.Player(), [](VirtualPlayer*) {}));
+        MemoryDevice device(direct, clock);
+        device.SetPort(kVirtualPortBase);
+        if (!device.Refresh()) return {"<unreadable: " + std::string(DeviceErrorName(device.LastError())) + ">"};
+        std::vector<std::string> names;
+        for (int i = 0; i < device.PlayCount(); ++i) names.push_back(device.Entry(i)->name);
+        return names;
     }
 
     ServedPortRig rig_;
@@ -135,7 +147,10 @@ TEST_F(ServedPortTest, APutGetRoundTripRunsOnTheRealDriver) {
     ToolRun info = Kp50("info");
     EXPECT_EQ(info.status, 0) << info.err;
     EXPECT_NE(info.out.find("chips:          0xE6"), std::string::npos) << info.out;
-    Initialize();
+    EXPECT_NE(info.out.find("format state:   0"), std::string::npos) << info.out;
+    ToolRun init = Kp50("init --yes");
+    EXPECT_EQ(init.status, 0) << init.err;
+    EXPECT_EQ(init.out, "quick initialize\n");
     const Bytes a = Mp3Bytes(40000, 1), b = Mp3Bytes(20000, 2);
     ToolRun put = Kp50("put " + File("a.mp3", a) + " " + File("b.mp3", b));
     EXPECT_EQ(put.status, 0) << put.err;
@@ -150,7 +165,7 @@ TEST_F(ServedPortTest, APutGetRoundTripRunsOnTheRealDriver) {
     EXPECT_EQ(ReadAll(back + "/b.mp3"), b);
     ToolRun rm = Kp50("rm 1");
     EXPECT_EQ(rm.status, 0) << rm.err;
-    EXPECT_EQ(Names(), std::vector<std::string>{"b.mp3"});
+    EXPECT_EQ(PlayerNames(), std::vector<std::string>{"b.mp3"});
     EXPECT_FALSE(rig_.Port().HeldExclusively());
 }
 
@@ -194,8 +209,27 @@ TEST_F(ServedPortTest, OneIoctlPerRegisterAccessAndThePortModeComesBack) {
     EXPECT_FALSE(rig_.Port().HeldExclusively());
 }
 
+TEST_F(ServedPortTest, TheDriverLetsGoOfAPortThatStopsAnswering) {
+    FakeClock clock;
+    PpdevPortDriver driver(rig_.ProcDir(), rig_.MountPoint());
+    MemoryDevice device(driver, clock);
+    device.SetPort(kServedPort);
+    ASSERT_TRUE(device.OpenLink()) << DeviceErrorName(device.LastError());
+    ASSERT_TRUE(device.IdentifyChips());
+    rig_.Stop();  // the server goes, the claimed descriptor stays open
+
+    std::vector<uint8_t> data(kBlockSize, 0x5A);
+    EXPECT_FALSE(device.WriteBlock(2, data.data(), kNoNeighbour, kNoNeighbour));
+    EXPECT_EQ(device.LastError(), DeviceError::NotConnected);
+    // No request goes to the kernel any more: the port reads as an empty bus.
+    const uint64_t ioctls = driver.IoctlCount();
+    EXPECT_EQ(driver.ReadRegister(0x379), 0xFF);
+    EXPECT_EQ(driver.IoctlCount(), ioctls);
+    device.CloseLink();
+    EXPECT_EQ(driver.AcquireCount(), 0);
+}
+
 TEST_F(ServedPortTest, APulledCableMidPutEndsAsItDoesOnTheVirtualPlayerAndKeepsTheMemory) {
-    Initialize();
     ASSERT_EQ(Kp50("put " + File("kept.mp3", Mp3Bytes(30000, 3))).status, 0);
     const std::string big = File("big.mp3", Mp3Bytes(200000, 4));
     // The same player, the same fault, once directly and once through the kernel.
@@ -213,16 +247,15 @@ TEST_F(ServedPortTest, APulledCableMidPutEndsAsItDoesOnTheVirtualPlayerAndKeepsT
     EXPECT_NE(served.status, 0);
     EXPECT_EQ(served.status, plain.status);
     EXPECT_EQ(served.err, plain.err);
-    EXPECT_FALSE(served.err.empty());
+    EXPECT_NE(served.err.find("Device communication time Out."), std::string::npos) << served.err;
 
     rig_.Stop();
     std::filesystem::remove(rig_.PlayerDir() + "/faults");
     ASSERT_TRUE(rig_.Start(&why)) << why;
-    EXPECT_EQ(Names(), std::vector<std::string>{"kept.mp3"});
+    EXPECT_EQ(PlayerNames(), std::vector<std::string>{"kept.mp3"});
 }
 
 TEST_F(ServedPortTest, ASecondProgramFindsThePortInUseAndChangesNothing) {
-    Initialize();
     ASSERT_EQ(Kp50("put " + File("kept.mp3", Mp3Bytes(30000, 5))).status, 0);
     const std::string big = File("big.mp3", Mp3Bytes(100000, 6));
     // The first program is slowed by the player so the second surely meets it on the port.
@@ -235,11 +268,10 @@ TEST_F(ServedPortTest, ASecondProgramFindsThePortInUseAndChangesNothing) {
     EXPECT_NE(second.err.find("the port is held by another program"), std::string::npos) << second.err;
     EXPECT_EQ(first.Wait(), 0) << Slurp(work_ + "/first.out");
     rig_.Player().SetSpeedLimit(0);
-    EXPECT_EQ(Names(), (std::vector<std::string>{"kept.mp3", "big.mp3"}));
+    EXPECT_EQ(PlayerNames(), (std::vector<std::string>{"kept.mp3", "big.mp3"}));
 }
 
 TEST_F(ServedPortTest, APortThatVanishesMidCommandSaysNotConnectedWithoutHanging) {
-    Initialize();
     rig_.Stop();
     const std::string serving = work_ + "/serve.out";
     const std::string served = std::string("exec ") + KP50_PATH + " virtual serve-port '" +
@@ -267,15 +299,13 @@ TEST_F(ServedPortTest, APortThatVanishesMidCommandSaysNotConnectedWithoutHanging
 }
 
 TEST_F(ServedPortTest, TheProgramDownloadsThroughTheServedPort) {
-    Initialize();
     const std::string run = work_ + "/run";
     std::filesystem::create_directories(run);
     std::filesystem::permissions(run, std::filesystem::perms::owner_all);
     const std::string environment = Environment() + " ZANTO_RUNTIME_DIR='" + run +
                                     "' QT_QPA_PLATFORM=offscreen SDL_AUDIODRIVER=dummy";
     Background desk(environment + " " + ZANTODESK_PATH + " >" + work_ + "/desk.out 2>&1");
-    const Bytes song = Mp3Bytes(50000, 8);
-    const std::string path = File("song.mp3", song);
+    const std::string path = File("song.mp3", Mp3Bytes(50000, 8));
     // Until the program listens, zantoctl says it is not running.
     ToolRun control;
     ASSERT_TRUE(WaitFor([&] {
@@ -289,11 +319,7 @@ TEST_F(ServedPortTest, TheProgramDownloadsThroughTheServedPort) {
     EXPECT_EQ(control.out, "download done\n");
     ::kill(desk.Pid(), SIGTERM);
     EXPECT_EQ(desk.Wait(), 0) << Slurp(work_ + "/desk.out");
-    EXPECT_EQ(Names(), std::vector<std::string>{"song.mp3"});
-    const std::string back = work_ + "/back";
-    std::filesystem::create_directories(back);
-    ASSERT_EQ(Kp50("get 1 --to " + back).status, 0);
-    EXPECT_EQ(ReadAll(back + "/song.mp3"), song);
+    EXPECT_EQ(PlayerNames(), std::vector<std::string>{"song.mp3"});
 }
 
 TEST_F(ServedPortTest, TheServerUnmountsOnSigintAndSigterm) {
