@@ -38,6 +38,7 @@ public:
     void WriteRegister(uint16_t address, uint8_t value) override;
     std::array<PortDiagnosis, 4> Diagnose() override;
     void Idle() override;
+    bool PortLost() const override { return !lost_.empty(); }
 
     // Every ioctl this driver has issued (claims, modes and register requests).
     uint64_t IoctlCount() const { return ioctls_.load(std::memory_order_relaxed); }

@@ -260,7 +260,7 @@ TEST_F(ServedPortTest, ASecondProgramFindsThePortInUseAndChangesNothing) {
     const std::string big = File("big.mp3", Mp3Bytes(100000, 6));
     // The first program is slowed by the player so the second surely meets it on the port.
     rig_.Player().SetSpeedLimit(20000);
-    Background first(Kp50Command("put " + big) + " >" + work_ + "/first.out 2>&1");
+    Background first("exec env " + Kp50Command("put " + big) + " >" + work_ + "/first.out 2>&1");
     ASSERT_TRUE(WaitFor([&] { return rig_.Port().HeldExclusively(); }, std::chrono::seconds(120)));
     ToolRun second = Kp50("rm 1");
     EXPECT_EQ(second.status, 10 + static_cast<int>(DeviceError::PortBusy));
@@ -282,7 +282,7 @@ TEST_F(ServedPortTest, APortThatVanishesMidCommandSaysNotConnectedWithoutHanging
         << Slurp(serving);
 
     const uint64_t before = RequestsRead(server->Pid());
-    Background put(Kp50Command("--port 0x10378 put " + File("big.mp3", Mp3Bytes(250000, 7))) + " >" +
+    Background put("exec env " + Kp50Command("--port 0x10378 put " + File("big.mp3", Mp3Bytes(250000, 7))) + " >" +
                    work_ + "/put.out 2>" + work_ + "/put.err");
     // Past the directory read, into the file's blocks.
     ASSERT_TRUE(WaitFor([&] { return RequestsRead(server->Pid()) > before + 320000; },
@@ -304,7 +304,7 @@ TEST_F(ServedPortTest, TheProgramDownloadsThroughTheServedPort) {
     std::filesystem::permissions(run, std::filesystem::perms::owner_all);
     const std::string environment = Environment() + " ZANTO_RUNTIME_DIR='" + run +
                                     "' QT_QPA_PLATFORM=offscreen SDL_AUDIODRIVER=dummy";
-    Background desk(environment + " " + ZANTODESK_PATH + " >" + work_ + "/desk.out 2>&1");
+    Background desk("exec env " + environment + " " + ZANTODESK_PATH + " >" + work_ + "/desk.out 2>&1");
     const std::string path = File("song.mp3", Mp3Bytes(50000, 8));
     // Until the program listens, zantoctl says it is not running.
     ToolRun control;
