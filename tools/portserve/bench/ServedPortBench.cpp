@@ -78,9 +78,10 @@ void BlockThroughTheKernel(benchmark::State& state, bool write) {
         }
         ++blocks;
     }
+    const uint64_t ioctlsMade = s.driver.IoctlCount() - before;
     device.CloseLink();
     if (blocks == 0) return;
-    const double ioctls = static_cast<double>(s.driver.IoctlCount() - before) / static_cast<double>(blocks);
+    const double ioctls = static_cast<double>(ioctlsMade) / static_cast<double>(blocks);
     state.counters["ioctls_per_block"] = ioctls;
     state.counters["ms_per_block_at_1us_per_access"] = ioctls / 1000.0;
     state.SetBytesProcessed(static_cast<int64_t>(blocks * kBlockSize));
