@@ -1,7 +1,10 @@
 // kp50 and zantodesk on the real ppdev driver, through the kernel: the virtual player served as
 // parport0 through FUSE. Skipped where FUSE cannot be mounted.
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <linux/parport.h>
+#include <linux/ppdev.h>
+#include <sys/ioctl.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -167,6 +170,32 @@ TEST_F(ServedPortTest, APutGetRoundTripRunsOnTheRealDriver) {
     EXPECT_EQ(rm.status, 0) << rm.err;
     EXPECT_EQ(PlayerNames(), std::vector<std::string>{"b.mp3"});
     EXPECT_FALSE(rig_.Port().HeldExclusively());
+}
+
+TEST_F(ServedPortTest, PpdevsAnswersComeThroughTheKernelUnchanged) {
+    const int a = ::open(rig_.DevicePath().c_str(), O_RDWR | O_CLOEXEC);
+    const int b = ::open(rig_.DevicePath().c_str(), O_RDWR | O_CLOEXEC);
+    ASSERT_GE(a, 0);
+    ASSERT_GE(b, 0);
+    auto answer = [](int fd, unsigned long request, void* arg = nullptr) {
+        return ::ioctl(fd, request, arg) == 0 ? 0 : errno;
+    };
+    unsigned char status = 0;
+    EXPECT_EQ(answer(a, PPRSTATUS, &status), EINVAL);
+    EXPECT_EQ(answer(a, PPEXCL), 0);
+    EXPECT_EQ(answer(a, PPCLAIM), 0);
+    EXPECT_EQ(answer(b, PPCLAIM), EBUSY);
+    EXPECT_EQ(answer(a, PPRSTATUS, &status), 0);
+    EXPECT_EQ(status & 0x08, 0x08) << "the player is ready";
+    int mode = IEEE1284_MODE_ECP;
+    EXPECT_EQ(answer(a, PPSETMODE, &mode), 0);
+    mode = 0;
+    EXPECT_EQ(answer(a, PPGETMODE, &mode), 0);
+    EXPECT_EQ(mode, IEEE1284_MODE_ECP);
+    EXPECT_EQ(answer(a, PPNEGOT, &mode), ENOTTY);
+    ::close(a);
+    EXPECT_EQ(answer(b, PPCLAIM), 0) << "closing gave the port back";
+    ::close(b);
 }
 
 TEST_F(ServedPortTest, OneIoctlPerRegisterAccessAndThePortModeComesBack) {
