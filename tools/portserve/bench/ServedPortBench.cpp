@@ -24,15 +24,19 @@ struct Served {
     std::string why;
     bool ok = rig.Start(&why);
     PpdevPortDriver driver{rig.ProcDir(), rig.MountPoint()};
+
+    // The port held as a link holds it; false (the benchmark skipped) when it cannot be.
+    bool Claim(benchmark::State& state) {
+        std::array<PortRecord, 4> slots;
+        if (ok && driver.ListPorts(slots) && driver.Acquire("LPT1")) return true;
+        state.SkipWithError(("served port unavailable: " + why).c_str());
+        return false;
+    }
 };
 
 void BM_RegisterReadThroughTheKernel(benchmark::State& state) {
     Served s;
-    std::array<PortRecord, 4> slots;
-    if (!s.ok || !s.driver.ListPorts(slots) || !s.driver.Acquire("LPT1")) {
-        state.SkipWithError(("served port unavailable: " + s.why).c_str());
-        return;
-    }
+    if (!s.Claim(state)) return;
     const uint64_t before = s.driver.IoctlCount();
     for (auto _ : state) benchmark::DoNotOptimize(s.driver.ReadRegister(kStatusAddress));
     state.counters["ioctls_per_access"] = static_cast<double>(s.driver.IoctlCount() - before) /
@@ -43,11 +47,7 @@ BENCHMARK(BM_RegisterReadThroughTheKernel)->Unit(benchmark::kMicrosecond)->MinTi
 
 void BM_RegisterWriteThroughTheKernel(benchmark::State& state) {
     Served s;
-    std::array<PortRecord, 4> slots;
-    if (!s.ok || !s.driver.ListPorts(slots) || !s.driver.Acquire("LPT1")) {
-        state.SkipWithError(("served port unavailable: " + s.why).c_str());
-        return;
-    }
+    if (!s.Claim(state)) return;
     uint8_t value = 0;
     for (auto _ : state) s.driver.WriteRegister(kDataAddress, value++);
     s.driver.Release();

@@ -84,6 +84,16 @@ bool Mounted(const std::string& path) {
     return false;
 }
 
+// The real driver and a device on the served port, as a program's link has them.
+struct Linked {
+    explicit Linked(const ServedPortRig& rig) : driver(rig.ProcDir(), rig.MountPoint()) {
+        device.SetPort(kServedPort);
+    }
+    FakeClock clock;
+    PpdevPortDriver driver;
+    MemoryDevice device{driver, clock};
+};
+
 class ServedPortTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -200,10 +210,9 @@ TEST_F(ServedPortTest, PpdevsAnswersComeThroughTheKernelUnchanged) {
 
 TEST_F(ServedPortTest, OneIoctlPerRegisterAccessAndThePortModeComesBack) {
     rig_.Port().SetMode(IEEE1284_MODE_ECP);
-    FakeClock clock;
-    PpdevPortDriver driver(rig_.ProcDir(), rig_.MountPoint());
-    MemoryDevice device(driver, clock);
-    device.SetPort(kServedPort);
+    Linked link(rig_);
+    PpdevPortDriver& driver = link.driver;
+    MemoryDevice& device = link.device;
     ASSERT_TRUE(device.OpenLink()) << DeviceErrorName(device.LastError());
     ASSERT_TRUE(device.IdentifyChips());
     EXPECT_TRUE(rig_.Port().HeldExclusively());
@@ -228,8 +237,6 @@ TEST_F(ServedPortTest, OneIoctlPerRegisterAccessAndThePortModeComesBack) {
         const uint64_t protocol = player.RegisterReads() + player.RegisterWrites() - ops;
         EXPECT_EQ(driver.IoctlCount() - ioctls, protocol) << t.what;
         EXPECT_EQ(rig_.Port().Requests() - served, protocol) << t.what;
-        std::printf("%s: %llu register operations, as many ioctls\n", t.what,
-                    static_cast<unsigned long long>(protocol));
     }
     EXPECT_EQ(read, data);
     device.CloseLink();
@@ -239,10 +246,9 @@ TEST_F(ServedPortTest, OneIoctlPerRegisterAccessAndThePortModeComesBack) {
 }
 
 TEST_F(ServedPortTest, TheDriverLetsGoOfAPortThatStopsAnswering) {
-    FakeClock clock;
-    PpdevPortDriver driver(rig_.ProcDir(), rig_.MountPoint());
-    MemoryDevice device(driver, clock);
-    device.SetPort(kServedPort);
+    Linked link(rig_);
+    PpdevPortDriver& driver = link.driver;
+    MemoryDevice& device = link.device;
     ASSERT_TRUE(device.OpenLink()) << DeviceErrorName(device.LastError());
     ASSERT_TRUE(device.IdentifyChips());
     rig_.Stop();  // the server goes, the claimed descriptor stays open
