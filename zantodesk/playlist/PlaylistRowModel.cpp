@@ -16,7 +16,7 @@ void PlaylistRowModel::Forget() {
 }
 
 bool PlaylistRowModel::Update(const player::PlayQueue& queue, RowSink& sink, int maxInserted) {
-    if (!pending_ && revision_ == queue.Revision()) return false;
+    if (!Stale(queue)) return false;
     const auto& entries = queue.Entries();
     const int count = queue.Count();
     std::unordered_map<uint32_t, int> place;

@@ -43,6 +43,8 @@ public:
     // Brings the rows to the queue. At most maxInserted new rows come in (from the top), so a long
     // list can come in turns; returns true while rows still wait for a later call.
     bool Update(const player::PlayQueue& queue, RowSink& sink, int maxInserted = INT_MAX);
+    // The queue changed since the last Update, or rows still wait.
+    bool Stale(const player::PlayQueue& queue) const { return pending_ || revision_ != queue.Revision(); }
     // The rows show every entry of the queue as it is now, in order.
     bool InStep(const player::PlayQueue& queue) const {
         return !pending_ && revision_ == queue.Revision() && RowCount() == queue.Count();

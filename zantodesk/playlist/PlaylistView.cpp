@@ -340,6 +340,8 @@ void PlaylistView::UpdateRows() {
 }
 
 void PlaylistView::SyncRows(int maxInserted) {
+    // Most ticks find nothing changed; they must not even touch the list.
+    if (!rows_.Stale(queue_)) return;
     list_->setUpdatesEnabled(false);
     rowsWaiting_ = rows_.Update(queue_, *sink_, maxInserted);
     list_->setUpdatesEnabled(true);
