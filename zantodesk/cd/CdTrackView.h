@@ -75,7 +75,11 @@ public:
 private:
     void ReadDisc();
     void FillList();
-    std::vector<int> ChosenRows(bool allWhenNone) const;
+    // Table indices of the selected rows' tracks (of every row when none is selected and
+    // allWhenNone).
+    std::vector<int> ChosenTracks(bool allWhenNone) const;
+    // The disc in the drive is still the one shown (or the drive cannot be asked now).
+    bool ShownDiscInDrive();
     void StartDrag();
     void PostToMain(int kind, intptr_t lParam);
     bool MainEnabled() const;

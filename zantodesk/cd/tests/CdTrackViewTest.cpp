@@ -225,3 +225,50 @@ TEST_F(CdTrackViewTest, PlayerButtonAndWindowCommands) {
     QCoreApplication::sendPostedEvents(&main);
     EXPECT_EQ(main.created, (std::vector<std::pair<uintptr_t, intptr_t>>{{2, 0}, {1, 7}}));
 }
+
+// One disc taken out and another put in between two looks of the drive watch: the window shows
+// the new disc and its track files carry the new disc's identity.
+TEST_F(CdTrackViewTest, ADiscSwappedBetweenTwoLooksIsShownAsTheNewDisc) {
+    Insert({{true, 75 * 187}, {true, 75 * 750}});
+    const std::string ini = dir / "CDPLAYER.INI";
+    const std::string section = DiscSectionName(DiscId());
+    ASSERT_TRUE(WriteProfileString(ini, section, "Numtracks", "2"));
+    ASSERT_TRUE(WriteProfileString(ini, section, TrackKey(0), "Low Tide"));
+    ASSERT_TRUE(WriteProfileString(ini, section, TrackKey(1), "Signal Fires"));
+    view->Refresh();
+    ASSERT_EQ(Rows(0), (std::vector<std::string>{"1.Low Tide", "2.Signal Fires"}));
+
+    const struct {
+        const char* name;
+        std::vector<testkit::ImageTrack> tracks;
+        std::vector<std::string> rows;
+    } swaps[] = {
+        {"as many tracks, other lengths", {{true, 75 * 200}, {true, 75 * 61}}, {"1.Track 1", "2.Track 2"}},
+        {"more tracks", {{true, 75 * 9}, {true, 75 * 8}, {true, 75 * 7}}, {"1.Track 1", "2.Track 2", "3.Track 3"}},
+    };
+    for (const auto& swap : swaps) {
+        Insert(swap.tracks);
+        view->Refresh();
+        EXPECT_EQ(Rows(0), swap.rows) << swap.name;
+        EXPECT_EQ(view->Album(), QStringLiteral("New Album")) << swap.name;
+        main.played.clear();
+        view->SendToPlayer();
+        ASSERT_EQ(main.played.size(), 1u) << swap.name;
+        ASSERT_EQ(main.played[0].size(), swap.tracks.size()) << swap.name;
+        CMediaFileStream stream;
+        ASSERT_EQ(stream.Open(main.played[0][0].c_str()), 1);
+        CCDTrackFile track;
+        ASSERT_EQ(track.Read(stream), 1);
+        EXPECT_EQ(track.DiscId(), DiscId()) << swap.name;
+    }
+
+    // Swapped after the last look and before Player: nothing of the old disc is sent; the new
+    // one is shown instead.
+    Insert({{true, 75 * 30}});
+    main.played.clear();
+    view->SendToPlayer();
+    EXPECT_TRUE(main.played.empty());
+    EXPECT_EQ(Rows(0), std::vector<std::string>{"1.Track 1"});
+    view->SendToPlayer();
+    ASSERT_EQ(main.played.size(), 1u);
+}
