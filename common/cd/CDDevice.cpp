@@ -6,12 +6,17 @@
 #include <cdio/paranoia/cdda.h>
 #include <cdio/paranoia/paranoia.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cctype>
 #include <cstdlib>
 #include <cstring>
 
+#include "common/Paths.h"
 #include "common/Settings.h"
+#include "common/cd/CueSheet.h"
 #include "common/cd/CDTime.h"
 #include "common/cd/CDTmsf.h"
 
@@ -28,6 +33,20 @@ std::string LowerExtension(const std::string& path) {
     std::transform(ext.begin(), ext.end(), ext.begin(),
                    [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
     return ext;
+}
+
+bool SameFile(const std::string& a, const std::string& b) {
+    struct stat sa {};
+    struct stat sb {};
+    return ::stat(a.c_str(), &sa) == 0 && ::stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+}
+
+std::string RealPath(const std::string& path) {
+    char* real = ::realpath(path.c_str(), nullptr);
+    if (real == nullptr) return {};
+    std::string out = real;
+    std::free(real);
+    return out;
 }
 
 }  // namespace
@@ -52,6 +71,7 @@ std::string SelectedCdSource() {
 struct CCDDevice::Drive {
     std::string source;
     bool image = false;
+    std::string stage;  // the private folder a cue sheet is shown through; empty when none
     CdIo_t* cdio = nullptr;
     cdrom_drive_t* cdda = nullptr;
     cdrom_paranoia_t* paranoia = nullptr;
@@ -67,8 +87,38 @@ struct CCDDevice::Drive {
         else if (ext == ".toc") driver = DRIVER_CDRDAO;
         else if (ext == ".nrg") driver = DRIVER_NRG;
         image = driver != DRIVER_DEVICE;
-        cdio = cdio_open(source.c_str(), driver);
+        const std::string opened = ext == ".cue" ? StageCue() : source;
+        cdio = cdio_open(opened.c_str(), driver);
         return cdio != nullptr;
+    }
+
+    // The drive layer reads a cue sheet's data from the sheet's own name with ".bin", whatever the
+    // sheet's FILE line says. A sheet whose data file has another name is shown to it through a
+    // private folder holding two links whose names match.
+    std::string StageCue() {
+        RemoveStage();
+        const std::string data = CueDataFile(source);
+        const std::string derived = source.substr(0, source.size() - 4) + ".bin";
+        if (data.empty() || SameFile(data, derived)) return source;
+        const std::string realCue = RealPath(source);
+        const std::string realData = RealPath(data);
+        std::string folder = zanto::TempFolder() + "/cue-XXXXXX";
+        if (realCue.empty() || realData.empty() || ::mkdtemp(folder.data()) == nullptr) return source;
+        stage = folder;
+        if (::symlink(realCue.c_str(), (stage + "/disc.cue").c_str()) != 0 ||
+            ::symlink(realData.c_str(), (stage + "/disc.bin").c_str()) != 0) {
+            RemoveStage();
+            return source;
+        }
+        return stage + "/disc.cue";
+    }
+
+    void RemoveStage() {
+        if (stage.empty()) return;
+        ::unlink((stage + "/disc.cue").c_str());
+        ::unlink((stage + "/disc.bin").c_str());
+        ::rmdir(stage.c_str());
+        stage.clear();
     }
 
     void CloseHandle() {
@@ -79,6 +129,7 @@ struct CCDDevice::Drive {
         paranoiaTried = false;
         if (cdio) cdio_destroy(cdio);
         cdio = nullptr;
+        RemoveStage();
     }
 
     bool Read(int32_t lsn, uint32_t count, int16_t* out) {

@@ -104,9 +104,14 @@ void CdTrackView::Rearm() {
 
 void CdTrackView::Refresh() {
     watch_.stop();
-    status_->setText(QStringLiteral(" "));
+    // A notice (the answer to Eject on an image) stays for a few looks, then the status clears.
+    status_->setText(noticeLooks_ > 0 ? notice_ : QStringLiteral(" "));
+    if (noticeLooks_ > 0) --noticeLooks_;
     if (!drive_->Open(kDriveWaitMs)) {
-        if (!discPresent_) status_->setText(QString::fromLatin1(kCannotOpenText));
+        if (!discPresent_) {
+            const std::string problem = drive_->Problem();
+            status_->setText(problem.empty() ? QString::fromLatin1(kCannotOpenText) : QString::fromStdString(problem));
+        }
         Rearm();
         return;
     }
@@ -219,6 +224,13 @@ void CdTrackView::SendToPlayer() {
 }
 
 void CdTrackView::Eject() {
+    if (drive_->IsImage()) {
+        // Nothing moves, so the window says why.
+        notice_ = QString::fromLatin1(kNoTrayText);
+        noticeLooks_ = kNoticeLooks;
+        status_->setText(notice_);
+        return;
+    }
     if (drive_->Open(kDriveWaitMs)) {
         drive_->ToggleDoor();
         drive_->Close();

@@ -42,6 +42,10 @@ inline constexpr int kDriveWaitMs = 10;
 // Strings 200 and 204.
 inline constexpr const char* kCannotOpenText = "Cannot open device. waiting...";
 inline constexpr const char* kInsertDiscText = "Please insert Audio CD.";
+// Eject on a disc image.
+inline constexpr const char* kNoTrayText = "This disc is an image file: there is no tray to open.";
+// How many looks of the drive watch a notice stays.
+inline constexpr int kNoticeLooks = 3;
 
 class CdTrackView : public ui::SkinnedView {
     Q_OBJECT
@@ -98,6 +102,8 @@ private:
     ui::MxListCtrlEx* list_;
     QTimer watch_;
     QTimer buttonTimer_;
+    QString notice_;
+    int noticeLooks_ = 0;
 };
 
 }  // namespace zanto::cd

@@ -272,3 +272,32 @@ TEST_F(CdTrackViewTest, ADiscSwappedBetweenTwoLooksIsShownAsTheNewDisc) {
     view->SendToPlayer();
     ASSERT_EQ(main.played.size(), 1u);
 }
+
+// A cue sheet whose data file has another name shows its disc; one whose data file is missing
+// says so instead of waiting for ever; Eject on an image says why nothing moves.
+TEST_F(CdTrackViewTest, DiscImagesSayWhatIsWrongWithThem) {
+    testkit::WriteDiscImage(dir.Path(), {{true, 75 * 187}, {true, 75 * 20}}, "Night Crossing (rip)");
+    fs::rename(dir / "Night Crossing (rip).cue", cue);
+    view->Refresh();
+    EXPECT_EQ(Rows(0), (std::vector<std::string>{"1.Track 1", "2.Track 2"}));
+    EXPECT_EQ(view->Status(), QStringLiteral(" "));
+
+    view->Eject();
+    const QString noTray = QString::fromLatin1(kNoTrayText);
+    EXPECT_EQ(view->Status(), noTray);
+    for (int look = 1; look <= kNoticeLooks; ++look) {
+        view->Refresh();
+        EXPECT_EQ(view->Status(), noTray) << "look " << look;
+    }
+    view->Refresh();
+    EXPECT_EQ(view->Status(), QStringLiteral(" ")) << "the notice goes after a few looks";
+    EXPECT_TRUE(view->DiscPresent()) << "and the disc stays";
+
+    // A window opened while the data file is missing tells why it shows no disc.
+    fs::remove(dir / "Night Crossing (rip).bin");
+    auto fresh = std::make_unique<CdTrackFrame>(&main, MakeDeviceDrive(cue), dir / "tracks");
+    fresh->View()->Refresh();
+    EXPECT_EQ(fresh->View()->Status(),
+              QStringLiteral("The data file Night Crossing (rip).bin of the disc image disc.cue is missing."));
+    EXPECT_EQ(fresh->View()->List()->ItemCount(), 0);
+}
