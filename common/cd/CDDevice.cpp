@@ -41,6 +41,23 @@ bool SameFile(const std::string& a, const std::string& b) {
     return ::stat(a.c_str(), &sa) == 0 && ::stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
 }
 
+// The length of the UTF-8 sequence that starts at text[i], 0 when none does.
+size_t Utf8SequenceAt(const std::string& text, size_t i) {
+    const auto byte = [&](size_t k) { return static_cast<unsigned char>(text[k]); };
+    const unsigned char lead = byte(i);
+    size_t length = 0;
+    if (lead < 0x80) return 1;
+    if (lead >= 0xC2 && lead <= 0xDF) length = 2;
+    else if (lead >= 0xE0 && lead <= 0xEF) length = 3;
+    else if (lead >= 0xF0 && lead <= 0xF4) length = 4;
+    else return 0;
+    if (i + length > text.size()) return 0;
+    for (size_t k = 1; k < length; ++k) {
+        if ((byte(i + k) & 0xC0) != 0x80) return 0;
+    }
+    return length;
+}
+
 std::string RealPath(const std::string& path) {
     char* real = ::realpath(path.c_str(), nullptr);
     if (real == nullptr) return {};
@@ -52,6 +69,33 @@ std::string RealPath(const std::string& path) {
 }  // namespace
 
 namespace zanto::cd {
+
+std::string DecodeCdText(const std::string& text) {
+    // Every character must have been one byte of ISO 8859-1.
+    std::string bytes;
+    for (size_t i = 0; i < text.size();) {
+        const size_t length = Utf8SequenceAt(text, i);
+        if (length == 0) return text;
+        const auto lead = static_cast<unsigned char>(text[i]);
+        if (length == 1) {
+            bytes.push_back(text[i]);
+        } else if (length == 2 && lead <= 0xC3) {
+            bytes.push_back(static_cast<char>(((lead & 0x1F) << 6) | (static_cast<unsigned char>(text[i + 1]) & 0x3F)));
+        } else {
+            return text;  // a character beyond ISO 8859-1: the drive layer decoded another code
+        }
+        i += length;
+    }
+    // Those bytes are UTF-8 with at least one character beyond ASCII: that is what was written.
+    bool beyondAscii = false;
+    for (size_t i = 0; i < bytes.size();) {
+        const size_t length = Utf8SequenceAt(bytes, i);
+        if (length == 0) return text;
+        beyondAscii = beyondAscii || length > 1;
+        i += length;
+    }
+    return beyondAscii ? bytes : text;
+}
 
 std::string SelectedCdSource() {
     if (const char* env = std::getenv("ZANTO_CD_DEVICE"); env && *env) return env;
@@ -276,7 +320,7 @@ int CCDDevice::GetCdText(CCDDiscNames& names) {
         const char* value = cdtext_get_const(text, f, track);
         if (value == nullptr || *value == '\0') return std::string();
         any = true;
-        return std::string(value);
+        return DecodeCdText(value);
     };
     names.artist = field(CDTEXT_FIELD_PERFORMER, 0);
     names.title = field(CDTEXT_FIELD_TITLE, 0);

@@ -179,6 +179,9 @@ void CdTrackView::FillList() {
     }
     album_->setText(QString::fromStdString(names_.title));
     artist_->setText(QString::fromStdString(names_.artist));
+    // A title longer than its place is cut on screen; the tooltip keeps it whole.
+    album_->setToolTip(album_->text());
+    artist_->setToolTip(artist_->text());
 }
 
 void CdTrackView::UpdateButtons() { Button(kCdCmdPlayer)->setEnabled(MainEnabled() && list_->ItemCount() > 0); }

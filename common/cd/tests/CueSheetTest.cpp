@@ -83,3 +83,32 @@ TEST(CueSheetTest, TheDriveOpensASheetWhoseDataFileHasAnotherName) {
 
 }  // namespace
 }  // namespace zanto::cd
+
+namespace zanto::cd {
+namespace {
+
+// What the drive layer hands over is UTF-8 made from ISO 8859-1 bytes; the text written is found
+// again when those bytes were UTF-8.
+TEST(CdTextTest, TextWrittenInUtf8IsReadBackWhole) {
+    const std::string cyrillic = "Ночной переход";
+    std::string twice;  // each byte of the UTF-8 text taken as one ISO 8859-1 character
+    for (unsigned char c : cyrillic) {
+        if (c < 0x80) twice.push_back(char(c));
+        else twice += {char(0xC0 | (c >> 6)), char(0x80 | (c & 0x3F))};
+    }
+    const struct {
+        std::string given;
+        std::string read;
+    } cases[] = {
+        {"Harbour Band", "Harbour Band"},
+        {twice, cyrillic},
+        {"Ærø", "Ærø"},                  // ISO 8859-1 text that is no UTF-8: as it is
+        {"東京", "東京"},                  // beyond ISO 8859-1: decoded from another code already
+        {"\xC3\x83\xC2", "\xC3\x83\xC2"},  // broken: as it is
+        {"", ""},
+    };
+    for (const auto& c : cases) EXPECT_EQ(DecodeCdText(c.given), c.read) << c.given;
+}
+
+}  // namespace
+}  // namespace zanto::cd

@@ -301,3 +301,23 @@ TEST_F(CdTrackViewTest, DiscImagesSayWhatIsWrongWithThem) {
               QStringLiteral("The data file Night Crossing (rip).bin of the disc image disc.cue is missing."));
     EXPECT_EQ(fresh->View()->List()->ItemCount(), 0);
 }
+
+// CD-Text written in UTF-8 shows as written, whole, however long.
+TEST_F(CdTrackViewTest, CdTextInUtf8ShowsWhole) {
+    Insert({{true, 75}, {true, 75}});
+    const std::string album = "Ночной переход — записи с побережья, том второй, полная версия";
+    std::ifstream in(cue);
+    std::stringstream text;
+    text << "PERFORMER \"Ærøskøbing Ensemble\"\nTITLE \"" << album << "\"\n";
+    std::string line;
+    while (std::getline(in, line)) {
+        text << line << "\n";
+        if (line.find("TRACK 01") != std::string::npos) text << "    TITLE \"Überfahrt über die Förde\"\n";
+    }
+    in.close();
+    std::ofstream(cue) << text.str();
+    view->Refresh();
+    EXPECT_EQ(view->Artist().toStdString(), "Ærøskøbing Ensemble");
+    EXPECT_EQ(view->Album().toStdString(), album);
+    EXPECT_EQ(Rows(0), (std::vector<std::string>{"1.Überfahrt über die Förde", "2.Track 2"}));
+}
