@@ -127,6 +127,8 @@ void CdTrackView::Refresh() {
         list_->DeleteAllItems();
         album_->clear();
         artist_->clear();
+        album_->setToolTip({});
+        artist_->setToolTip({});
         ReadDisc();
         if (!table_.empty()) {
             FillList();
