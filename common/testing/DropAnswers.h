@@ -6,6 +6,7 @@
 #include <QDropEvent>
 #include <QMimeData>
 #include <QWidget>
+#include <vector>
 
 namespace zanto::testkit {
 
@@ -18,6 +19,22 @@ struct DropAnswers {
     // An answer the source would act on: a move lets it delete its originals.
     bool AnyMove() const { return enter == Qt::MoveAction || move == Qt::MoveAction || drop == Qt::MoveAction; }
 };
+
+// What another program's drag may offer: copy or move, with a key held that proposes the move;
+// copy or move as it comes; a move alone.
+struct OfferedDrag {
+    const char* name;
+    Qt::DropActions offered;
+    Qt::KeyboardModifiers keys;
+};
+inline const std::vector<OfferedDrag>& OtherProgramDrags() {
+    static const std::vector<OfferedDrag> drags = {
+        {"copy or move, shift held", Qt::CopyAction | Qt::MoveAction, Qt::ShiftModifier},
+        {"copy or move", Qt::CopyAction | Qt::MoveAction, Qt::NoModifier},
+        {"move only", Qt::MoveAction, Qt::NoModifier},
+    };
+    return drags;
+}
 
 inline DropAnswers DragAndDrop(QWidget* target, const QMimeData* data, QPoint at, Qt::DropActions offered,
                                Qt::KeyboardModifiers keys = Qt::NoModifier) {

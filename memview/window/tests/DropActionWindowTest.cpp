@@ -13,22 +13,15 @@ TEST_F(MemViewTest, DropsFromOtherProgramsAreAnsweredCopy) {
     CMediaMemoryView* view = frame->ViewOf(MemoryType::Internal);
     frame->Activate(view);
     ASSERT_TRUE(view->Refresh());
-    const struct {
-        const char* name;
-        Qt::DropActions offered;
-        Qt::KeyboardModifiers keys;
-    } cases[] = {
-        {"copy or move, shift held", Qt::CopyAction | Qt::MoveAction, Qt::ShiftModifier},
-        {"move only", Qt::MoveAction, Qt::NoModifier},
-    };
-    for (const auto& c : cases) {
+    for (const auto& c : testkit::OtherProgramDrags()) {
+        const int before = view->List()->ItemCount();
         QMimeData mime;
         mime.setUrls({QUrl::fromLocalFile(QString::fromStdString(Mp3(std::string("x") + c.name + ".mp3", 9000)))});
         const auto answers = testkit::DragAndDrop(view->List()->viewport(), &mime, QPoint(20, 4), c.offered, c.keys);
         EXPECT_FALSE(answers.AnyMove()) << c.name;
         if ((c.offered & Qt::CopyAction) != 0) {
             EXPECT_EQ(answers.drop, Qt::CopyAction) << c.name;
-            EXPECT_EQ(view->List()->ItemCount(), 1) << c.name << ": the file was taken";
+            EXPECT_EQ(view->List()->ItemCount(), before + 1) << c.name << ": the file was taken";
         }
     }
 }

@@ -390,15 +390,7 @@ TEST_F(PlayerViewTest, ControlInterfaceAnnouncesStateAndTrackChanges) {
 // allows no copy), never a move that would let the source delete them.
 TEST_F(PlayerViewTest, DropsFromOtherProgramsAreAnsweredCopy) {
     MakeView();
-    const struct {
-        const char* name;
-        Qt::DropActions offered;
-        Qt::KeyboardModifiers keys;
-    } cases[] = {
-        {"copy or move, shift held", Qt::CopyAction | Qt::MoveAction, Qt::ShiftModifier},
-        {"move only", Qt::MoveAction, Qt::NoModifier},
-    };
-    for (const auto& c : cases) {
+    for (const auto& c : testkit::OtherProgramDrags()) {
         QMimeData data;
         data.setUrls({QUrl::fromLocalFile(QString::fromStdString(dir / "a.mp3"))});
         const auto answers = testkit::DragAndDrop(view.get(), &data, QPoint(5, 5), c.offered, c.keys);

@@ -487,28 +487,21 @@ TEST_F(PlaylistViewTest, DropsFromOtherProgramsAreAnsweredCopy) {
         const char* name;
         QWidget* target;
         QPoint at;
-        Qt::DropActions offered;
-        Qt::KeyboardModifiers keys;
-        bool taken;
-    } cases[] = {
-        {"list, copy or move, shift held", list->viewport(), onRow1, Qt::CopyAction | Qt::MoveAction, Qt::ShiftModifier, true},
-        {"list, copy or move", list->viewport(), onRow1, Qt::CopyAction | Qt::MoveAction, Qt::NoModifier, true},
-        {"list, move only", list->viewport(), onRow1, Qt::MoveAction, Qt::NoModifier, true},
-        {"beside the list, shift held", view, QPoint(5, 5), Qt::CopyAction | Qt::MoveAction, Qt::ShiftModifier, true},
-        {"beside the list, move only", view, QPoint(5, 5), Qt::MoveAction, Qt::NoModifier, true},
-    };
-    for (const auto& c : cases) {
-        const int before = queue.Count();
-        QMimeData data;
-        data.setUrls({QUrl::fromLocalFile(QString::fromStdString(Mp3("other.mp3")))});
-        const auto answers = zanto::testkit::DragAndDrop(c.target, &data, c.at, c.offered, c.keys);
-        view->FillAllRows();
-        EXPECT_FALSE(answers.AnyMove()) << c.name;
-        if ((c.offered & Qt::CopyAction) != 0) {
-            EXPECT_EQ(answers.enter, Qt::CopyAction) << c.name;
-            EXPECT_EQ(answers.drop, Qt::CopyAction) << c.name;
+    } places[] = {{"on the list", list->viewport(), onRow1}, {"beside the list", view, QPoint(5, 5)}};
+    for (const auto& place : places) {
+        for (const auto& c : zanto::testkit::OtherProgramDrags()) {
+            const int before = queue.Count();
+            QMimeData data;
+            data.setUrls({QUrl::fromLocalFile(QString::fromStdString(Mp3("other.mp3")))});
+            const auto answers = zanto::testkit::DragAndDrop(place.target, &data, place.at, c.offered, c.keys);
+            view->FillAllRows();
+            EXPECT_FALSE(answers.AnyMove()) << place.name << ", " << c.name;
+            if ((c.offered & Qt::CopyAction) != 0) {
+                EXPECT_EQ(answers.enter, Qt::CopyAction) << place.name << ", " << c.name;
+                EXPECT_EQ(answers.drop, Qt::CopyAction) << place.name << ", " << c.name;
+            }
+            EXPECT_EQ(queue.Count(), before + 1) << place.name << ", " << c.name << ": the file is taken";
         }
-        EXPECT_EQ(queue.Count(), before + (c.taken ? 1 : 0)) << c.name;
     }
 }
 
