@@ -8,7 +8,9 @@ add_library(zanto_playerview STATIC
   ${CMAKE_CURRENT_LIST_DIR}/TitleMarquee.cpp
   ${CMAKE_CURRENT_LIST_DIR}/TimeText.cpp
   ${CMAKE_CURRENT_LIST_DIR}/PlayerControlAdapter.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/PlayerControlAdapter.h)
+  ${CMAKE_CURRENT_LIST_DIR}/PlayerControlAdapter.h
+  ${CMAKE_CURRENT_LIST_DIR}/PlayerKeys.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/PlayerReader.cpp)
 set_target_properties(zanto_playerview PROPERTIES AUTOMOC ON)
 target_link_libraries(zanto_playerview PUBLIC zanto_playercontrol zanto_pluginhost zanto_playqueue zanto_playlist zanto_skin zanto_ui Qt6::Widgets)
 

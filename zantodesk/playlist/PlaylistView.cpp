@@ -13,6 +13,7 @@
 
 #include "common/Settings.h"
 #include "common/ui/BitmapButton.h"
+#include "common/ui/KeyboardNavigation.h"
 #include "common/ui/FileFilter.h"
 #include "common/ui/LatchButton.h"
 #include "common/ui/MxEvent.h"
@@ -122,6 +123,7 @@ PlaylistView::PlaylistView(QWidget* mainFrame, player::PlayQueue& queue, QWidget
     rowTimer_.setInterval(kRowTimerMs);
     connect(&buttonTimer_, &QTimer::timeout, this, &PlaylistView::UpdateButtons);
     connect(&rowTimer_, &QTimer::timeout, this, &PlaylistView::UpdateRows);
+    Keyboard().SetFallbackMenu(mainFrame);  // the player's menu: the way to the other windows
 }
 
 PlaylistView::~PlaylistView() = default;

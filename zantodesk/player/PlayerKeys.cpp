@@ -1,0 +1,77 @@
+#include "zantodesk/player/PlayerKeys.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QKeyEvent>
+
+#include "common/ui/BitmapButton.h"
+#include "common/ui/BitmapSlider.h"
+#include "zantodesk/player/CPlayerView.h"
+
+namespace zanto::player {
+
+// Shortcuts match the key, not the character it types, and on the desktop's window system a key
+// of a layout without Latin letters also matches the letter of a Latin layout at the same place.
+const PlayerKey kPlayerKeys[5] = {
+    {Qt::Key_Z, CPlayerView::kIdPrevious, "Previous"}, {Qt::Key_X, CPlayerView::kIdPlay, "Play"},
+    {Qt::Key_C, CPlayerView::kIdPause, "Pause"},       {Qt::Key_V, CPlayerView::kIdStop, "Stop"},
+    {Qt::Key_B, CPlayerView::kIdNext, "Next"},
+};
+
+PlayerKeys::PlayerKeys(CPlayerView& view) : QObject(&view), view_(view) {
+    for (const PlayerKey& k : kPlayerKeys) {
+        auto* action = new QAction(QString::fromLatin1(k.text), &view);
+        action->setShortcut(QKeySequence(k.key));
+        action->setShortcutContext(Qt::ApplicationShortcut);
+        const int command = k.command;
+        connect(action, &QAction::triggered, this, [this, command] { Run(command); });
+        view.addAction(action);
+    }
+    view.installEventFilter(this);
+    for (ui::BitmapSlider* slider : {view.SeekSlider(), view.VolumeSlider()}) {
+        slider->installEventFilter(this);
+        slider->setAccessibleName(slider == view.SeekSlider() ? QStringLiteral("Seek") : QStringLiteral("Volume"));
+    }
+}
+
+void PlayerKeys::Run(int command) {
+    const bool playing = view_.State() == CPlayerView::kPlaying;
+    // Play does nothing while playing; Pause nothing while stopped; the play button does the rest.
+    if ((command == CPlayerView::kIdPlay && playing) || (command == CPlayerView::kIdPause && view_.State() == CPlayerView::kStopped)) {
+        return;
+    }
+    const int button = command == CPlayerView::kIdPause ? CPlayerView::kIdPlay : command;
+    ui::BitmapButton* b = view_.Button(button);
+    if (b != nullptr && b->isEnabled() && view_.isEnabled()) b->click();
+}
+
+bool PlayerKeys::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() != QEvent::KeyPress) return false;
+    (void)watched;
+    return Key(static_cast<QKeyEvent*>(event));
+}
+
+bool PlayerKeys::Key(QKeyEvent* key) {
+    if ((key->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier) return false;
+    QWidget* focus = QApplication::focusWidget();
+    const bool onSlider = focus == view_.SeekSlider() || focus == view_.VolumeSlider();
+    switch (key->key()) {
+    case Qt::Key_Space:
+        Run(CPlayerView::kIdPlay == view_.PlayButtonId() ? CPlayerView::kIdPlay : CPlayerView::kIdPause);
+        return true;
+    case Qt::Key_Left:
+    case Qt::Key_Right:
+        if (!onSlider || !view_.SeekSlider()->isEnabled()) return false;
+        view_.SeekMs(view_.PositionMs() + (key->key() == Qt::Key_Left ? -kSeekStepMs : kSeekStepMs));
+        return true;
+    case Qt::Key_Up:
+    case Qt::Key_Down:
+        if (!onSlider || !view_.VolumeSlider()->isEnabled()) return false;
+        view_.SetVolume(view_.Volume() + (key->key() == Qt::Key_Down ? -kVolumeStep : kVolumeStep));
+        return true;
+    default:
+        return false;
+    }
+}
+
+}  // namespace zanto::player
