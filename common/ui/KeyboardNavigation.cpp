@@ -79,12 +79,13 @@ void KeyboardNavigation::OpenMenu(Qt::KeyboardModifiers modifiers) {
     QContextMenuEvent menu(QContextMenuEvent::Keyboard, target->mapFromGlobal(global), global, modifiers);
     sending_ = true;
     QApplication::sendEvent(target, &menu);
+    if (!menu.isAccepted() && fallbackMenu_ != nullptr) {
+        // A window without a menu of its own offers the one of fallback's window, at this window.
+        QWidget* owner = fallbackMenu_->focusWidget() != nullptr ? fallbackMenu_->focusWidget() : fallbackMenu_.data();
+        QContextMenuEvent other(QContextMenuEvent::Keyboard, owner->mapFromGlobal(global), global, modifiers);
+        QApplication::sendEvent(owner, &other);
+    }
     sending_ = false;
-    if (menu.isAccepted() || fallbackMenu_ == nullptr) return;
-    // A window without a menu of its own offers the one of fallback's window, at this window.
-    QWidget* owner = fallbackMenu_->focusWidget() != nullptr ? fallbackMenu_->focusWidget() : fallbackMenu_.data();
-    QContextMenuEvent other(QContextMenuEvent::Keyboard, owner->mapFromGlobal(global), global, modifiers);
-    QApplication::sendEvent(owner, &other);
 }
 
 std::vector<QWidget*> ReadingOrder(QWidget* container) {

@@ -36,7 +36,8 @@ private:
     std::function<void()> escape_;
     std::vector<QWidget*> order_;
     bool arranged_ = false;
-    bool sending_ = false;
+    // A keyboard menu request one of these sends; it passes the others untouched.
+    static inline bool sending_ = false;
     QPointer<QWidget> fallbackMenu_;
 };
 
