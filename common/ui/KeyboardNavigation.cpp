@@ -45,6 +45,11 @@ bool KeyboardNavigation::Step(QWidget* from, bool forward) {
 bool KeyboardNavigation::eventFilter(QObject* watched, QEvent* event) {
     // The skin has placed the controls by the time the view shows.
     if (watched == view_ && event->type() == QEvent::Show) Arrange();
+    // A view disabled for a while lost the focus; it takes it back unless it went elsewhere.
+    if (watched == view_ && event->type() == QEvent::EnabledChange && view_->isEnabled()) {
+        const QWidget* focus = view_->window()->focusWidget();
+        if (focus == nullptr || focus == view_->window()) view_->setFocus(Qt::OtherFocusReason);
+    }
     // The window system's own menu request from the keyboard comes at the pointer; it opens at
     // the focused control instead, as the Menu key does here.
     if (watched == view_ && event->type() == QEvent::ContextMenu && !sending_ &&

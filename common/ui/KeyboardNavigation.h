@@ -13,6 +13,7 @@
 namespace zanto::ui {
 
 class KeyboardNavigation : public QObject {
+    Q_OBJECT
 public:
     // Watches view; escape runs on Escape (none: Escape is left to the view).
     KeyboardNavigation(QWidget* view, std::function<void()> escape);

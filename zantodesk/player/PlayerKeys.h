@@ -26,6 +26,7 @@ inline constexpr int kSeekStepMs = 5000;
 inline constexpr int kVolumeStep = 5;
 
 class PlayerKeys : public QObject {
+    Q_OBJECT
 public:
     // Adds the media commands to view as its actions, with their keys.
     explicit PlayerKeys(CPlayerView& view);

@@ -13,6 +13,7 @@ namespace zanto::player {
 class CPlayerView;
 
 class PlayerReader : public QObject {
+    Q_OBJECT
 public:
     explicit PlayerReader(CPlayerView& view);
 
