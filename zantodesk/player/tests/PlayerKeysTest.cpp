@@ -186,6 +186,7 @@ TEST_F(PlayerKeysTest, AReaderReadsTheTitleTimeAndStateAndPressesPlay) {
     play->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
     ASSERT_EQ(view->State(), CPlayerView::kPlaying);
     EXPECT_EQ(play->text(QAccessible::Name), QStringLiteral("Pause playback of current selection"));
+    QApplication::processEvents();  // the texts follow the view's repaint
     for (ui::ReaderText* text : {reader->Title(), reader->State(), reader->Time()}) {
         EXPECT_EQ(QAccessible::queryAccessibleInterface(text)->role(), QAccessible::StaticText);
     }
