@@ -4,6 +4,7 @@
 #include <QDrag>
 #include <QDragEnterEvent>
 #include <QFileInfo>
+#include <QKeyEvent>
 #include <QMimeData>
 #include <QPainter>
 #include <QScrollBar>
@@ -464,6 +465,11 @@ bool PlaylistView::event(QEvent* event) {
     if (ui::MxEvent::Is(event, ui::kMxListCtrlEx)) {
         auto* message = static_cast<ui::MxEvent*>(event);
         message->result = IconClicked(message->wParam) ? 1 : 0;
+        return true;
+    }
+    // Delete in the list (the list hands it to the view) removes the selected rows.
+    if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Delete) {
+        Remove();
         return true;
     }
     return QWidget::event(event);
