@@ -573,7 +573,7 @@ void MxListCtrlEx::mousePressEvent(QMouseEvent* event) {
 void MxListCtrlEx::keyPressEvent(QKeyEvent* event) {
     const Qt::KeyboardModifiers modifiers = event->modifiers() & ~Qt::KeypadModifier;
     const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
-    if (enter && modifiers == Qt::NoModifier && currentIndex().isValid()) {
+    if (enter && modifiers == Qt::NoModifier && currentIndex().isValid() && state() != EditingState) {
         // Enter on a row does what a double click on it does.
         emit doubleClicked(currentIndex());
         event->accept();
