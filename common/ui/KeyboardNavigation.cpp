@@ -61,6 +61,12 @@ bool KeyboardNavigation::eventFilter(QObject* watched, QEvent* event) {
     auto* key = static_cast<QKeyEvent*>(event);
     const Qt::KeyboardModifiers modifiers = key->modifiers() & ~Qt::KeypadModifier;
     const bool tab = key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab;
+    const bool other = (tab && (modifiers & Qt::ControlModifier) != 0) ||
+                       ((key->key() == Qt::Key_PageDown || key->key() == Qt::Key_PageUp) && modifiers == Qt::ControlModifier);
+    if (other && otherView_) {
+        otherView_();
+        return true;
+    }
     if (tab && (modifiers & ~Qt::ShiftModifier) == Qt::NoModifier) {
         const bool forward = key->key() == Qt::Key_Tab && modifiers == Qt::NoModifier;
         return Step(static_cast<QWidget*>(watched), forward);

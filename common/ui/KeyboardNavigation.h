@@ -2,7 +2,8 @@
 // The keyboard in a skinned window: the view holds the focus when the window opens (so nothing
 // shows a focus the mouse user did not ask for), Tab and Shift+Tab walk the controls in reading
 // order (top to bottom, left to right), Escape does what the window's close does, and the Menu key
-// or Shift+F10 open the context menu of the focused control (or the view) at that control.
+// or Shift+F10 open the context menu of the focused control (or the view) at that control; a
+// window of several views switches between them with Ctrl+Tab.
 #include <QObject>
 #include <QPoint>
 #include <QPointer>
@@ -24,6 +25,8 @@ public:
     const std::vector<QWidget*>& Order() const { return order_; }
     // The window whose context menu opens when the view has none of its own.
     void SetFallbackMenu(QWidget* window) { fallbackMenu_ = window; }
+    // What Ctrl+Tab, Ctrl+Page Down and Ctrl+Page Up do: show the window's other view.
+    void SetOtherView(std::function<void()> other) { otherView_ = std::move(other); }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -35,6 +38,7 @@ private:
 
     QWidget* view_;
     std::function<void()> escape_;
+    std::function<void()> otherView_;
     std::vector<QWidget*> order_;
     bool arranged_ = false;
     // A keyboard menu request one of these sends; it passes the others untouched.

@@ -116,6 +116,14 @@ void CMediaMemoryView::BuildControls() {
     setAcceptDrops(true);
     auto* keyboard = new ui::KeyboardNavigation(this, [this] { OnCommand(kCmdClose); });
     keyboard->SetFallbackMenu(qobject_cast<QWidget*>(mainWindow_));
+    keyboard->SetOtherView([this] {
+        for (CMediaMemoryView* view : frame_->Views()) {
+            if (view == this) continue;
+            frame_->Activate(view);
+            view->setFocus(Qt::OtherFocusReason);
+        }
+    });
+    setAccessibleName(type_ == MemoryType::Card ? QStringLiteral("Card") : QStringLiteral("Internal"));
 }
 
 void CMediaMemoryView::Skin() {

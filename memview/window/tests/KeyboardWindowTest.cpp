@@ -1,4 +1,5 @@
 // The memory window from the keyboard alone: sending two files to the player and deleting one.
+#include <QAccessible>
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QTest>
@@ -83,6 +84,29 @@ TEST_F(MemViewTest, SendTwoFilesToThePlayerAndDeleteOneFromTheKeyboard) {
 
     Key(Qt::Key_Escape);  // on the list: goes to the view, which closes as Close does
     ASSERT_TRUE(Pump([&] { return QApplication::topLevelWidgets().indexOf(frame) < 0 || !frame->isVisible(); }));
+}
+
+
+TEST_F(MemViewTest, CtrlTabShowsTheOtherMemory) {
+    CMediaMemoryFrm* frame = Open(3);
+    frame->show();
+    QApplication::setActiveWindow(frame);
+    ASSERT_TRUE(Pump([&] { return frame->isActiveWindow(); }));
+    CMediaMemoryView* internal = frame->ViewOf(MemoryType::Internal);
+    CMediaMemoryView* card = frame->ViewOf(MemoryType::Card);
+    ASSERT_TRUE(internal->Active());
+    EXPECT_EQ(QApplication::focusWidget(), internal);
+    Key(Qt::Key_Tab, Qt::ControlModifier);
+    EXPECT_TRUE(card->Active());
+    EXPECT_EQ(QApplication::focusWidget(), card);
+    // Tab stays among the shown memory's controls.
+    for (int i = 0; i < 20; ++i) {
+        Key(Qt::Key_Tab);
+        EXPECT_TRUE(card->isAncestorOf(QApplication::focusWidget())) << i;
+    }
+    Key(Qt::Key_PageUp, Qt::ControlModifier);
+    EXPECT_TRUE(internal->Active());
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(internal)->text(QAccessible::Name), QStringLiteral("Internal"));
 }
 
 }  // namespace
