@@ -103,11 +103,12 @@ std::vector<QWidget*> ReadingOrder(QWidget* container) {
     std::vector<QWidget*> controls;
     for (QWidget* w : container->findChildren<QWidget*>()) {
         if ((w->focusPolicy() & Qt::TabFocus) == 0 || w->isWindow()) continue;
-        // Parts of a control (a list's header and rows area) go with it.
+        // Parts of a control (a list's header and rows area) go with it; what a dialog of the view
+        // holds is the dialog's.
         bool inside = false;
         bool hidden = w->isHidden();
         for (QWidget* p = w->parentWidget(); p != nullptr && p != container; p = p->parentWidget()) {
-            if (p->focusPolicy() & Qt::TabFocus) inside = true;
+            if ((p->focusPolicy() & Qt::TabFocus) || p->isWindow()) inside = true;
             if (p->isHidden()) hidden = true;
         }
         if (!inside && !hidden) controls.push_back(w);

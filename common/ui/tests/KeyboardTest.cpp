@@ -3,6 +3,7 @@
 
 #include <QAccessible>
 #include <QAccessibleActionInterface>
+#include <QAccessibleTableInterface>
 #include <QAccessibleValueInterface>
 #include <QContextMenuEvent>
 #include <QDialog>
@@ -264,4 +265,26 @@ TEST_F(KeyboardTest, ReadersSeeNamesRolesStatesAndValues) {
     EXPECT_EQ(title->role(), QAccessible::StaticText);
     EXPECT_EQ(title->text(QAccessible::Name), QStringLiteral("1. Harbour Lights"));
     EXPECT_EQ(title->text(QAccessible::Description), QStringLiteral("Title"));
+}
+
+TEST_F(KeyboardTest, AReaderReadsEachRowsColumnTexts) {
+    QWidget owner;
+    auto* list = new MxListCtrlEx(&owner);
+    list->InsertColumn(0, QStringLiteral("Name"), Qt::AlignLeft, 100);
+    list->InsertColumn(1, QStringLiteral("Size"), Qt::AlignRight, 60);
+    list->InsertItem(0, QStringLiteral("Harbour Lights.mp3"), -1, 1);
+    list->SetItemText(0, 1, QStringLiteral("40000"));
+    list->InsertItem(1, QStringLiteral("Signal Fires.mp3"), -1, 2);
+    list->SetItemText(1, 1, QStringLiteral("70000"));
+    list->resize(200, 100);
+    owner.show();
+    QApplication::processEvents();
+    QAccessibleInterface* table = QAccessible::queryAccessibleInterface(list);
+    ASSERT_NE(table, nullptr);
+    ASSERT_NE(table->tableInterface(), nullptr);
+    EXPECT_EQ(table->tableInterface()->rowCount(), 2);
+    EXPECT_EQ(table->tableInterface()->columnCount(), 2);
+    EXPECT_EQ(table->tableInterface()->cellAt(1, 0)->text(QAccessible::Name), QStringLiteral("Signal Fires.mp3"));
+    EXPECT_EQ(table->tableInterface()->cellAt(1, 1)->text(QAccessible::Name), QStringLiteral("70000"));
+    EXPECT_EQ(table->tableInterface()->columnDescription(1), QStringLiteral("Size"));
 }
