@@ -3,6 +3,7 @@
 
 #include <QAccessible>
 #include <QMenu>
+#include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
 #include <filesystem>
@@ -13,6 +14,7 @@
 #include "common/testing/QtApp.h"
 #include "common/testing/ScopedVariable.h"
 #include "common/testing/TempDir.h"
+#include "common/testing/WaitFor.h"
 #include "common/ui/BitmapButton.h"
 #include "common/ui/BitmapSlider.h"
 #include "common/ui/ReaderText.h"
@@ -103,11 +105,18 @@ TEST_F(PlayerKeysTest, PlayAFileAndStepThroughTheList) {
     ASSERT_TRUE(TabTo(view->SeekSlider()));
     Key(Qt::Key_Space);
     ASSERT_EQ(view->State(), CPlayerView::kPaused);  // Space on a slider is Play/Pause as well
-    const int64_t before = view->PositionMs();
+    // Each arrow seeks five seconds from where the player is now (paused, so it stays there).
+    QSignalSpy seeked(view.get(), &CPlayerView::Seeked);
+    ASSERT_TRUE(WaitFor([&] { return view->DurationMs() > 10000; }));  // the decoder has measured the file
+    int64_t from = view->PositionMs();
     Key(Qt::Key_Right);
-    EXPECT_NEAR(static_cast<double>(view->PositionMs()), static_cast<double>(before + kSeekStepMs), 100.0);
+    ASSERT_EQ(seeked.count(), 1);
+    EXPECT_EQ(seeked[0][0].toLongLong(), from + kSeekStepMs);
+    WaitFor([&] { return view->PositionMs() >= kSeekStepMs; }, std::chrono::seconds(5));
+    from = view->PositionMs();
     Key(Qt::Key_Left);
-    EXPECT_NEAR(static_cast<double>(view->PositionMs()), static_cast<double>(before), 100.0);
+    ASSERT_EQ(seeked.count(), 2);
+    EXPECT_EQ(seeked[1][0].toLongLong(), std::max<int64_t>(0, from - kSeekStepMs));
     const int volume = view->Volume();
     ASSERT_TRUE(TabTo(view->VolumeSlider()));
     Key(Qt::Key_Up);
@@ -192,7 +201,11 @@ TEST_F(PlayerKeysTest, AReaderReadsTheTitleTimeAndStateAndPressesPlay) {
     }
     EXPECT_EQ(QAccessible::queryAccessibleInterface(reader->Title())->text(QAccessible::Name), QStringLiteral("1. a"));
     EXPECT_EQ(reader->State()->text(), QStringLiteral("Playing"));
-    EXPECT_EQ(reader->Time()->text(), view->Display().TimeText());
+    // The time moves on with the playback timer; the text catches up at the next repaint.
+    EXPECT_TRUE(WaitFor([&] {
+        QApplication::processEvents();
+        return reader->Time()->text() == view->Display().TimeText();
+    })) << reader->Time()->text().toStdString();
     EXPECT_EQ(reader->Format()->text(), view->Display().TypeText() + QStringLiteral(" 128KBps 44.1KHz"));
     QAccessibleInterface* seek = QAccessible::queryAccessibleInterface(view->SeekSlider());
     EXPECT_EQ(seek->text(QAccessible::Name), QStringLiteral("Seek"));
