@@ -10,8 +10,9 @@
 
 namespace zanto::player {
 
-// Shortcuts match the key, not the character it types, and on the desktop's window system a key
-// of a layout without Latin letters also matches the letter of a Latin layout at the same place.
+// Shortcuts match the key (Qt::Key), not the character it types: with a layout of other letters
+// (Cyrillic, Greek) the X11 window system also offers the Latin letter that the desktop's Latin
+// layout has on the same key, so the same keys work whichever layout is switched on.
 const PlayerKey kPlayerKeys[5] = {
     {Qt::Key_Z, CPlayerView::kIdPrevious, "Previous"}, {Qt::Key_X, CPlayerView::kIdPlay, "Play"},
     {Qt::Key_C, CPlayerView::kIdPause, "Pause"},       {Qt::Key_V, CPlayerView::kIdStop, "Stop"},

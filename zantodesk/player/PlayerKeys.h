@@ -6,9 +6,7 @@
 // 5 seconds and Up and Down change the volume by 5. Each key does what its button does, and only
 // when the button is enabled.
 #include <QObject>
-#include <QList>
 
-class QAction;
 class QKeyEvent;
 
 namespace zanto::player {
