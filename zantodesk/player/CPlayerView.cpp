@@ -638,7 +638,7 @@ void CPlayerView::mousePressEvent(QMouseEvent* event) {
 void CPlayerView::contextMenuEvent(QContextMenuEvent* event) {
     QMenu menu(this);
     // The media commands with their keys first.
-    menu.addActions(actions());
+    if (auto* keys = findChild<PlayerKeys*>()) keys->AddTo(menu);
     menu.addSeparator();
     const std::pair<const char*, int> items[] = {
         {"Playlist", kIdPlaylist}, {"CD Track", kIdCd}, {"Zanto Memory", kIdMemory}, {"Options", kIdOptions}, {"About", kIdAbout}};

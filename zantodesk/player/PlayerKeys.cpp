@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QKeyEvent>
+#include <QMenu>
 
 #include "common/ui/BitmapButton.h"
 #include "common/ui/BitmapSlider.h"
@@ -35,15 +36,29 @@ PlayerKeys::PlayerKeys(CPlayerView& view) : QObject(&view), view_(view) {
     }
 }
 
-void PlayerKeys::Run(int command) {
-    const bool playing = view_.State() == CPlayerView::kPlaying;
+bool PlayerKeys::Available(int command) const {
+    const CPlayerView::PlayState state = view_.State();
     // Play does nothing while playing; Pause nothing while stopped; the play button does the rest.
-    if ((command == CPlayerView::kIdPlay && playing) || (command == CPlayerView::kIdPause && view_.State() == CPlayerView::kStopped)) {
-        return;
+    if ((command == CPlayerView::kIdPlay && state == CPlayerView::kPlaying) ||
+        (command == CPlayerView::kIdPause && state == CPlayerView::kStopped)) {
+        return false;
     }
-    const int button = command == CPlayerView::kIdPause ? CPlayerView::kIdPlay : command;
-    ui::BitmapButton* b = view_.Button(button);
-    if (b != nullptr && b->isEnabled() && view_.isEnabled()) b->click();
+    const ui::BitmapButton* b = view_.Button(command == CPlayerView::kIdPause ? CPlayerView::kIdPlay : command);
+    return b != nullptr && b->isEnabled() && view_.isEnabled();
+}
+
+void PlayerKeys::Run(int command) {
+    if (Available(command)) view_.Button(command == CPlayerView::kIdPause ? CPlayerView::kIdPlay : command)->click();
+}
+
+void PlayerKeys::AddTo(QMenu& menu) {
+    for (const PlayerKey& k : kPlayerKeys) {
+        const int command = k.command;
+        QAction* action = menu.addAction(QString::fromLatin1(k.text), this, [this, command] { Run(command); });
+        action->setShortcut(QKeySequence(k.key));
+        action->setShortcutContext(Qt::WidgetShortcut);  // the view's own actions serve the keys
+        action->setEnabled(Available(command));
+    }
 }
 
 bool PlayerKeys::eventFilter(QObject* watched, QEvent* event) {

@@ -8,6 +8,7 @@
 #include <QObject>
 
 class QKeyEvent;
+class QMenu;
 
 namespace zanto::player {
 
@@ -31,6 +32,10 @@ public:
 
     // Runs a media command as its button would (when the button is enabled).
     void Run(int command);
+    // Whether Run(command) does something now.
+    bool Available(int command) const;
+    // The media commands with their keys, each enabled when it can run now.
+    void AddTo(QMenu& menu);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

@@ -169,21 +169,38 @@ TEST_F(PlayerKeysTest, TabReachesEveryEnabledButtonAndSliderOnce) {
 TEST_F(PlayerKeysTest, TheMenuKeyOpensTheMenuWithTheMediaKeysAtTheWindow) {
     QStringList shown;
     QPoint at;
-    QTimer::singleShot(0, [&] {
-        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-        if (menu == nullptr) return;
-        at = menu->pos();
-        for (QAction* a : menu->actions()) {
-            if (!a->isSeparator()) shown << a->text() + QLatin1Char('\t') + a->shortcut().toString();
-        }
-        menu->close();
-    });
+    auto look = [&] {
+        shown.clear();
+        QTimer::singleShot(0, [&] {
+            auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+            if (menu == nullptr) return;
+            at = menu->pos();
+            for (QAction* a : menu->actions()) {
+                if (a->isSeparator()) continue;
+                shown << a->text() + QLatin1Char('\t') + a->shortcut().toString() + (a->isEnabled() ? QString() : QStringLiteral(" (off)"));
+            }
+            menu->close();
+        });
+    };
+    look();
     Key(Qt::Key_Menu);
     ASSERT_GE(shown.size(), 5);
-    EXPECT_EQ(shown.mid(0, 5), (QStringList{QStringLiteral("Previous\tZ"), QStringLiteral("Play\tX"), QStringLiteral("Pause\tC"),
-                                             QStringLiteral("Stop\tV"), QStringLiteral("Next\tB")}));
+    // Stopped: what cannot run now is shown off.
+    EXPECT_EQ(shown.mid(0, 5), (QStringList{QStringLiteral("Previous\tZ"), QStringLiteral("Play\tX"), QStringLiteral("Pause\tC (off)"),
+                                             QStringLiteral("Stop\tV (off)"), QStringLiteral("Next\tB")}));
     EXPECT_TRUE(shown.contains(QStringLiteral("Playlist\t")));
     EXPECT_TRUE(frame.frameGeometry().contains(at));
+
+    // The window system gives the window back its focus when the menu closes.
+    QApplication::setActiveWindow(&frame);
+    for (int i = 0; i < 50 && QApplication::focusWidget() == nullptr; ++i) QApplication::processEvents();
+    ASSERT_NE(QApplication::focusWidget(), nullptr);
+    Key(Qt::Key_X);
+    view->UpdateControls();
+    look();
+    Key(Qt::Key_F10, Qt::ShiftModifier);
+    EXPECT_EQ(shown.mid(0, 5), (QStringList{QStringLiteral("Previous\tZ"), QStringLiteral("Play\tX (off)"), QStringLiteral("Pause\tC"),
+                                             QStringLiteral("Stop\tV"), QStringLiteral("Next\tB")}));
 }
 
 TEST_F(PlayerKeysTest, AReaderReadsTheTitleTimeAndStateAndPressesPlay) {
