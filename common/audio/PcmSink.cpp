@@ -13,14 +13,14 @@ namespace {
 
 // Frames the device takes at a time. A sound card wants short periods (about 45 ms) so pause and
 // seek answer at once; the file writer has no listener to keep waiting, and every period costs
-// it a pause of its own, so it gets long ones.
+// it a pause and a write of its own, so it gets long ones (closing it then waits two of them).
 bool WritesToFile() {
     const char* driver = SDL_GetCurrentAudioDriver();
     return driver && std::strcmp(driver, "disk") == 0;
 }
 
 int DevicePeriod(int rate) {
-    if (WritesToFile()) return 8192;
+    if (WritesToFile()) return 16384;
     return rate > 24000 ? 2048 : 1024;
 }
 
