@@ -7,6 +7,7 @@
 
 #include "common/Json.h"
 #include "memview/link/transfer/TransferBatches.h"
+#include "memview/link/device/PortHold.h"
 #include "tools/kp50/DirectoryRead.h"
 #include "tools/kp50/Command.h"
 #include "tools/kp50/DeviceOptions.h"
@@ -52,6 +53,8 @@ int Run(const std::vector<std::string>& args) {
     int status = 0;
     auto device = kp50::OpenDevice("get", &status);
     if (!device) return status;
+    // From the read the command plans from to its write, no other program uses the player.
+    const PortHold hold(*device);
     if (const int failed = kp50::ReadDirectoryFor("get", *device)) return failed;
     uint64_t batchBytes = 0;
     for (int index : indexes) {

@@ -11,6 +11,7 @@
 #include "memview/link/transfer/Additions.h"
 #include "memview/link/transfer/TransferBatches.h"
 #include "memview/link/transfer/WebAddress.h"
+#include "memview/link/device/PortHold.h"
 #include "tools/kp50/DirectoryRead.h"
 #include "tools/kp50/Command.h"
 #include "tools/kp50/DeviceOptions.h"
@@ -64,6 +65,8 @@ int Run(const std::vector<std::string>& args) {
     int status = 0;
     auto device = kp50::OpenDevice("put", &status);
     if (!device) return status;
+    // From the read the command plans from to its write, no other program uses the player.
+    const PortHold hold(*device);
     if (const int failed = kp50::ReadDirectoryFor("put", *device)) return failed;
 
     TransferEngine engine(*device);

@@ -83,6 +83,12 @@ bool TransferEngine::WriteFile(int index, const std::string& source, ProgressSin
         device_.SetLastError(DeviceError::Cancelled);
         return false;
     }
+    // Blocks are taken from the loaded image: only while the player still holds the directory it
+    // was read from, or another program's files would be written over.
+    if (!device_.CompareDirectory()) {
+        device_.SetLastError(DeviceError::ViewMismatch);
+        return false;
+    }
     const uint8_t former = entry->state;
     image.FreeChain(entry->firstBlock);
     entry->firstBlock = 0;
