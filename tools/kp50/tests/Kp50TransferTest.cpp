@@ -297,4 +297,33 @@ TEST_F(Kp50TransferTest, AFailedWriteNamesTheFileAndTheCause) {
     EXPECT_FALSE(std::filesystem::exists(out + "/song.mp3"));
 }
 
+// Web addresses that fail are reported the same way whether the question to go on is answered
+// (--yes) or not: "Cannot open or read file" and the exit status of a read error.
+TEST_F(Kp50TransferTest, FailingWebAddressesFailTheSameWithAndWithoutYes) {
+    struct Case {
+        const char* what;
+        HttpAnswer answer;
+    };
+    // (A status other than 200 is an empty file, not a failure: "not stored" both ways.)
+    const std::vector<Case> cases = {
+        {"truncated body", HttpAnswer::Body(std::string(100000, 'x')).Drop(20000)},
+        {"redirect loop", HttpAnswer::Body("").Status(302, "Found").Header("Location", "/loop.mp3")},
+        {"broken chunks", HttpAnswer::Body("zz\r\nnot a chunk\r\n").NoLength().Header(
+                              "Transfer-Encoding", "chunked")},
+    };
+    for (const Case& c : cases) {
+        LoopbackHttpServer server([&](const HttpRequestSeen&) { return c.answer; });
+        for (const char* yes : {"", "--yes "}) {
+            SCOPED_TRACE(std::string(c.what) + " " + yes);
+            ToolRun put = RunKp50(work_.Path(), "--virtual-player '" + player_.Path() + "' put " +
+                                  yes + "http://" + server.HostPort() + "/loop.mp3", "",
+                                  "ZANTO_VIRTUAL_CLOCK=1");
+            EXPECT_EQ(put.status, 10 + int(DeviceError::FileRead)) << put.out << put.err;
+            EXPECT_NE(put.err.find("Cannot open or read file"), std::string::npos) << put.err;
+            EXPECT_EQ(put.out.find("not stored"), std::string::npos) << put.out;
+        }
+    }
+    EXPECT_TRUE(Names().empty());
+}
+
 }  // namespace
