@@ -223,6 +223,7 @@ bool TransferEngine::FetchUrlList(const std::string& address, std::vector<std::s
         return false;
     }
     UrlListLines lines(list);
+    listCut_ = false;
     bool ok = false;
     while (true) {
         const TransferRecord::Taken chunk = record_.Take(staging_.get());
@@ -241,6 +242,12 @@ bool TransferEngine::FetchUrlList(const std::string& address, std::vector<std::s
         }
         if (chunk.total >= 0) Report(progress, ProgressPercent(chunk.produced, chunk.total));
         lines.Feed(staging_.get(), size_t(chunk.count));
+        if (lines.Full()) {
+            // Enough read: the producer is stopped below, and this is no failure.
+            listCut_ = true;
+            ok = true;
+            break;
+        }
     }
     StopProducer(listProducer_);
     progress_ = 0;
