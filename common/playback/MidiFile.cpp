@@ -63,6 +63,10 @@ bool ReadTrack(const uint8_t* data, size_t size, uint64_t startTick, uint32_t& o
         tick += r.VarLen();
         uint8_t b = r.Byte();
         if (!r.ok) break;
+        if (out.size() >= kMaxMidiEvents) {
+            if (why) *why = kTooManyMidiEvents;
+            return false;
+        }
         if (b == 0xFF) {
             uint8_t type = r.Byte();
             uint32_t len = r.VarLen();
