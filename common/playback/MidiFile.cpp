@@ -156,7 +156,12 @@ bool ParseMidi(const uint8_t* data, size_t size, MidiSong* song, std::string* wh
         uint32_t length = Be32(data + pos + 4);
         bool isTrack = std::memcmp(data + pos, "MTrk", 4) == 0;
         pos += 8;
-        size_t available = std::min<size_t>(length, size - pos);
+        // A chunk that runs past the end of the file: the file was cut short and is refused.
+        if (length > size - pos) {
+            if (why) *why = "the file is cut short";
+            return false;
+        }
+        size_t available = length;
         if (isTrack) {
             // Format 2 tracks are separate songs played in turn.
             uint64_t start = format == 2 ? lastTick : 0;
