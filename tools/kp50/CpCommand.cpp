@@ -94,7 +94,7 @@ int Run(const std::vector<std::string>& args) {
         auto e = target->Entry(index);
         if (e && e->name == ui.CurrentName() && e->state == 0) {
             stored.emplace_back(index + 1, e->name);
-            if (!json) std::printf("%2d. %s\n", index + 1, e->name.c_str());
+            if (!json) std::printf("%2d. %s\n", index + 1, kp50::TerminalText(e->name).c_str());
         }
     };
     ui.fileBytesHint = [&]() -> uint64_t {

@@ -65,7 +65,8 @@ int Run(const std::vector<std::string>& args) {
         }
         // Only what is on the player: stored or incomplete files.
         if (e->state > 1) {
-            kp50::Fail("get", std::to_string(index + 1) + ". " + e->name + ": not on the player");
+            kp50::Fail("get", std::to_string(index + 1) + ". " + kp50::TerminalText(e->name) +
+                                  ": not on the player");
             return 1;
         }
         batchBytes += e->size;
@@ -95,7 +96,7 @@ int Run(const std::vector<std::string>& args) {
         std::fputs(out.c_str(), stdout);
     } else {
         for (size_t i = 0; i < written.size(); ++i)
-            std::printf("%2d. -> %s\n", indexes[i] + 1, written[i].c_str());
+            std::printf("%2d. -> %s\n", indexes[i] + 1, kp50::TerminalText(written[i]).c_str());
         if (error == DeviceError::Cancelled)
             kp50::Fail("get", "cancelled after " + std::to_string(written.size()) + " file(s)");
     }

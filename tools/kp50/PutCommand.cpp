@@ -130,9 +130,11 @@ int Run(const std::vector<std::string>& args) {
             if (!json) kp50::Fail("put", kCannotReadText + o.name);
         } else if (!json) {
             if (o.stored)
-                std::printf("%2d. %s (%u bytes)\n", o.number, o.name.c_str(), o.size);
+                std::printf("%2d. %s (%u bytes)\n", o.number, kp50::TerminalText(o.name).c_str(),
+                            o.size);
             else
-                std::printf("    %s: not stored (not MPEG audio, or skipped)\n", o.name.c_str());
+                std::printf("    %s: not stored (not MPEG audio, or skipped)\n",
+                            kp50::TerminalText(o.name).c_str());
             std::fflush(stdout);
         }
         outcomes.push_back(o);
