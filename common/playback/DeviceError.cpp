@@ -14,7 +14,7 @@ const char* DeviceErrorText(int32_t error) {
         case kDeviceAlreadyOpen: return "The device is already open.";
         case kDeviceSynthUnavailable: return "The synthesizer or its sound font cannot be loaded.";
         case kDeviceFileTooLarge:
-            return "The file is too large for this device (at most 4 MB and 250000 MIDI events).";
+            return "The file is too large for this device (at most 4 MB and 200000 MIDI events).";
     }
     return "Unknown device error.";
 }

@@ -25,8 +25,8 @@ struct MidiSong {
 // running-status events (a few bytes each) is refused rather than grown into gigabytes, and
 // reading one costs a bounded time wherever it runs.
 inline constexpr size_t kMaxMidiFileBytes = 4u << 20;
-inline constexpr size_t kMaxMidiEvents = 250000;
-inline constexpr const char* kTooManyMidiEvents = "more than 250000 events";
+inline constexpr size_t kMaxMidiEvents = 200000;
+inline constexpr const char* kTooManyMidiEvents = "more than 200000 events";
 
 // Parses bytes; false with *why set when they are not a standard MIDI file this reader can play
 // or hold more than kMaxMidiEvents events.
