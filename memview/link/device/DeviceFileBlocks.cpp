@@ -80,7 +80,8 @@ bool MemoryDevice::ReadFileToPath(int index, const std::string& path, ProgressSi
     // The chain is followed as the loaded image names it: only while the player still holds that
     // directory, or a slice of another file would be copied under this name.
     if (!CompareDirectory()) {
-        lastError_ = DeviceError::ViewMismatch;
+        // A read that failed (a pulled cable) keeps its own error.
+        if (lastError_ == DeviceError::None) lastError_ = DeviceError::ViewMismatch;
         doneEvent_.Set();
         return false;
     }

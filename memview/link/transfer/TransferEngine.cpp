@@ -86,7 +86,8 @@ bool TransferEngine::WriteFile(int index, const std::string& source, ProgressSin
     // Blocks are taken from the loaded image: only while the player still holds the directory it
     // was read from, or another program's files would be written over.
     if (!device_.CompareDirectory()) {
-        device_.SetLastError(DeviceError::ViewMismatch);
+        // A read that failed (a pulled cable) keeps its own error.
+        if (device_.LastError() == DeviceError::None) device_.SetLastError(DeviceError::ViewMismatch);
         return false;
     }
     const uint8_t former = entry->state;
