@@ -5,7 +5,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <mutex>
 #include <filesystem>
 #include <system_error>
 
@@ -53,28 +57,57 @@ std::string ConfigFolder() { return XdgFolder("XDG_CONFIG_HOME", "/.config"); }
 
 std::string DataFolder() { return XdgFolder("XDG_DATA_HOME", "/.local/share"); }
 
+std::string PrivateFolderProblem(const std::string& path) {
+    if (::mkdir(path.c_str(), 0700) != 0 && errno != EEXIST)
+        return path + ": cannot be made: " + std::strerror(errno);
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0) return path + ": " + std::strerror(errno);
+    if (S_ISLNK(st.st_mode)) return path + " is a link, not a folder of this user";
+    if (!S_ISDIR(st.st_mode)) return path + " is not a folder";
+    if (st.st_uid != ::geteuid())
+        return path + " belongs to another user (uid " + std::to_string(st.st_uid) + ")";
+    if ((st.st_mode & 077) != 0) {
+        char mode[8];
+        std::snprintf(mode, sizeof mode, "%04o", unsigned(st.st_mode & 07777));
+        return path + " is open to other users (mode " + mode + ")";
+    }
+    return {};
+}
+
+std::string PrivateTempFolder() {
+    const char* t = std::getenv("TMPDIR");
+    const std::string parent = t && *t == '/' ? t : "/tmp";
+    const std::string folder = parent + "/zanto-" + std::to_string(::getuid());
+    const std::string problem = PrivateFolderProblem(folder);
+    if (problem.empty()) return folder;
+
+    // One fresh folder for the rest of the run, whatever parent later calls name.
+    static std::mutex mutex;
+    static std::string fresh;
+    std::lock_guard lock(mutex);
+    if (fresh.empty()) {
+        std::string pattern = folder + "-XXXXXX";
+        if (::mkdtemp(pattern.data())) fresh = pattern;
+        std::fprintf(stderr, "zanto: not using %s; using %s for this run\n", problem.c_str(),
+                     fresh.empty() ? "no temporary folder" : fresh.c_str());
+    }
+    return fresh;
+}
+
 std::string RuntimeFolder() {
     if (const char* v = std::getenv("XDG_RUNTIME_DIR"); v && *v == '/') {
         MakeFolders(v);
         return v;
     }
-    std::string dir = "/tmp/zanto-" + std::to_string(getuid());
-    MakeFolders(dir);
-    chmod(dir.c_str(), 0700);
-    return dir;
+    return PrivateTempFolder();
 }
 
 std::string TempFolder() {
-    std::string base;
-    if (const char* t = std::getenv("ZANTO_TEST_TMP"); t && *t == '/')
-        base = t;
-    else if (const char* t2 = std::getenv("TMPDIR"); t2 && *t2 == '/')
-        base = std::string(t2) + "/zanto-" + std::to_string(getuid());
-    else
-        base = "/tmp/zanto-" + std::to_string(getuid());
-    MakeFolders(base);
-    chmod(base.c_str(), 0700);
-    return base;
+    if (const char* t = std::getenv("ZANTO_TEST_TMP"); t && *t == '/') {
+        MakeFolders(t);
+        return t;
+    }
+    return PrivateTempFolder();
 }
 
 }  // namespace zanto

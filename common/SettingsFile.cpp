@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -293,17 +294,41 @@ SettingsDocument SettingsFile::Load() const {
     return SettingsDocument::Parse(text);
 }
 
+namespace {
+
+// Set once a write gave up on a held lock: later writes do not wait again.
+std::atomic<bool> lockGivenUp{false};
+
+}  // namespace
+
+bool SettingsFile::Lock(int fd) {
+    const Clock::Duration start = clock_.Now();
+    for (;;) {
+        if (flock(fd, LOCK_EX | LOCK_NB) == 0) {
+            lockGivenUp = false;
+            return true;
+        }
+        if (errno == EINTR) continue;
+        if (errno != EWOULDBLOCK) return false;
+        if (lockGivenUp || clock_.Now() - start >= kLockWait) break;
+        clock_.Sleep(std::chrono::milliseconds(20));
+    }
+    // Another program keeps the lock: the program goes on without storing rather than hang.
+    if (!lockGivenUp.exchange(true))
+        std::fprintf(stderr, "zanto: settings not stored: %s.lock is held by another program\n",
+                     path_.c_str());
+    return false;
+}
+
 bool SettingsFile::Store(const std::string& key, const std::string& name,
                          const SettingsValue& value) {
     if (!MakeFolders(FolderOf(path_))) return false;
     std::string lockPath = path_ + ".lock";
     int lock = open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
     if (lock < 0) return false;
-    while (flock(lock, LOCK_EX) != 0) {
-        if (errno != EINTR) {
-            close(lock);
-            return false;
-        }
+    if (!Lock(lock)) {
+        close(lock);
+        return false;
     }
     bool ok = false;
     std::string text;

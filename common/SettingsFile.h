@@ -10,10 +10,13 @@
 //
 // Lines that do not parse are kept as they stand and written back, so a hand edit gone wrong
 // loses nothing.
+#include <chrono>
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
+
+#include "common/Clock.h"
 
 namespace zanto {
 
@@ -53,16 +56,24 @@ private:
 // exclusive lock with a temporary file and a rename.
 class SettingsFile {
 public:
-    explicit SettingsFile(std::string path) : path_(std::move(path)) {}
+    // How long a write waits for another program's lock before it goes on without storing.
+    static constexpr std::chrono::milliseconds kLockWait{2000};
+
+    explicit SettingsFile(std::string path, Clock& clock = Clock::System())
+        : path_(std::move(path)), clock_(clock) {}
     const std::string& Path() const { return path_; }
 
     // The values of the file; an unreadable or missing file reads as empty.
     SettingsDocument Load() const;
-    // Read-modify-write of one value under the lock; false when the file cannot be written.
+    // Read-modify-write of one value under the lock; false when the file cannot be written or
+    // the lock stays held by another program for kLockWait. The first such give-up of the run
+    // is said on stderr; after it, writes try the lock once without waiting until one succeeds.
     bool Store(const std::string& key, const std::string& name, const SettingsValue& value);
 
 private:
+    bool Lock(int fd);
     std::string path_;
+    Clock& clock_;
 };
 
 // The settings file in use: $ZANTO_SETTINGS, else $XDG_CONFIG_HOME/zanto/settings.reg.

@@ -1,12 +1,10 @@
 #include "common/cd/CDTrackFile.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstring>
 #include <limits>
 
+#include "common/FileInPlace.h"
 #include "common/cd/CDTime.h"
 #include "common/cd/PrivateProfile.h"
 
@@ -109,22 +107,12 @@ std::array<uint8_t, kTrackFileSize> BuildTrackFile(const CDTrackFileData& d) {
 
 int WriteTrackFile(const std::string& path, const CDTrackFileData& data) {
     const auto bytes = BuildTrackFile(data);
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0666);
-    if (fd < 0) return errno ? errno : EIO;
-    size_t done = 0;
-    int error = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) {
-            error = n < 0 && errno ? errno : EIO;
-            break;
-        }
-        done += size_t(n);
-    }
-    if (::close(fd) != 0 && !error) error = errno ? errno : EIO;
-    if (error) ::unlink(path.c_str());  // a torn track file would be read as garbage
-    return error;
+    // Written aside and renamed into place: a link planted under the track's name is replaced,
+    // never followed, and a torn track file is never read as garbage.
+    FileInPlace file(path);
+    if (!file.Open() || !file.Write(bytes.data(), bytes.size()) || !file.Commit(true))
+        return file.Error();
+    return 0;
 }
 
 }  // namespace zanto::cd

@@ -23,7 +23,8 @@ std::string DriveLock::DefaultPath() {
 
 bool DriveLock::Acquire(int32_t waitMs, const std::function<bool()>& giveUp) {
     if (fd_ >= 0) return true;
-    const int fd = ::open(path_.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    // The lock lives in a per-user folder: a link planted there is never followed.
+    const int fd = ::open(path_.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (fd < 0) return false;
     const Clock::Duration start = clock_.Now();
     const Clock::Duration limit = std::chrono::milliseconds(waitMs);

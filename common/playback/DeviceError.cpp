@@ -13,6 +13,8 @@ const char* DeviceErrorText(int32_t error) {
         case kDeviceUnsupportedItem: return "The device does not support this request.";
         case kDeviceAlreadyOpen: return "The device is already open.";
         case kDeviceSynthUnavailable: return "The synthesizer or its sound font cannot be loaded.";
+        case kDeviceFileTooLarge:
+            return "The file is too large for this device (at most 4 MB and 200000 MIDI events).";
     }
     return "Unknown device error.";
 }

@@ -15,6 +15,7 @@ enum DeviceError : int32_t {
     kDeviceUnsupportedItem = 6,  // a status item or time format this device does not have
     kDeviceAlreadyOpen = 7,
     kDeviceSynthUnavailable = 8,  // the synthesizer or its sound font cannot be loaded
+    kDeviceFileTooLarge = 9,      // more than the device takes into memory
 };
 
 const char* DeviceErrorText(int32_t error);

@@ -34,6 +34,7 @@ void DevicePlayer::OpenFile(const std::string& path) {
             if (Check(device_.Status(StatusItem::Channels, &v))) channels_ = v;
         }
     }
+    openError_ = lastError_ == kDeviceOutputUnavailable ? kDeviceOk : lastError_;
     volume_->Open(setup_.mixerLine, MIXERCONTROL_CONTROLTYPE_VOLUME);
 }
 

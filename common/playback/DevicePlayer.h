@@ -45,6 +45,9 @@ public:
     int32_t SetVolume(int32_t volume);
 
     int32_t LastError() const { return lastError_; }
+    // The error that kept the last OpenFile from opening the file (0 when it opened): nothing
+    // of that item can play.
+    int32_t OpenError() const { return openError_; }
     // True once the sound output could not be opened for playing, until the next OpenFile: the
     // commands after it fail on the closed device with other errors, which must not hide it.
     bool OutputFailed() const { return outputFailed_; }
@@ -59,6 +62,7 @@ private:
     DevicePlayerSetup setup_;
     PlaybackDevice device_;
     std::unique_ptr<CMixerVolume> volume_;
+    int32_t openError_ = 0;
     int32_t lastError_ = kDeviceOk;
     bool outputFailed_ = false;
     int32_t duration_ = 0;

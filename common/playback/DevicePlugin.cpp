@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "common/RegularFile.h"
+#include "common/playback/DeviceError.h"
 #include "plugins/contract/TextAnswers.h"
 
 namespace zanto::playback {
@@ -101,6 +102,12 @@ int32_t DevicePlugin::GetState(HMA_HANDLE handle) {
     if (!item) return 0;
     // Without a sound output nothing plays: say so instead of looking stopped half-way.
     if (item->player.OutputFailed()) return HMA_STATE_ERROR;
+    // A file the device could not open (not of its form, unreadable, too large) cannot play.
+    if (const int32_t error = item->player.OpenError(); error != kDeviceOk) {
+        lastCode_ = kCodeOpenFailed;
+        openError_ = error;
+        return HMA_STATE_ERROR;
+    }
     return item->player.State();
 }
 
@@ -158,6 +165,7 @@ int32_t DevicePlugin::GetLastErrorString(char* buffer, int32_t size) {
     switch (lastCode_) {
         case kCodeNoDevice: return CopyErrorText(buffer, size, d_.textNoDevice);
         case kCodeBusy: return CopyErrorText(buffer, size, d_.textBusy);
+        case kCodeOpenFailed: return CopyErrorText(buffer, size, DeviceErrorText(openError_));
         default: return 0;
     }
 }

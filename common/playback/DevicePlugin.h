@@ -30,7 +30,7 @@ struct DevicePluginDescription {
 
 class DevicePlugin {
 public:
-    enum : int32_t { kCodeNone = 0, kCodeNoDevice = 100, kCodeBusy = 110 };
+    enum : int32_t { kCodeNone = 0, kCodeNoDevice = 100, kCodeBusy = 110, kCodeOpenFailed = 120 };
 
     explicit DevicePlugin(DevicePluginDescription description);
 
@@ -61,6 +61,7 @@ private:
 
     DevicePluginDescription d_;
     int32_t lastCode_ = kCodeNone;  // the library's, not a handle's
+    int32_t openError_ = 0;         // the device's error when lastCode_ is kCodeOpenFailed
     hma::LiveHandles<Item> live_;
 };
 

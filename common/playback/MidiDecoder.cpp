@@ -37,8 +37,6 @@ bool IsFile(const std::string& path) {
     return !path.empty() && ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
-constexpr size_t kMaxMidiFile = 64u << 20;
-
 }  // namespace
 
 std::string FindSoundFont() {
@@ -96,7 +94,7 @@ std::unique_ptr<PcmDecoder> MidiDecoder::Open(const std::string& path, int32_t* 
     bool tooLarge = false;
     while ((n = std::fread(chunk, 1, sizeof chunk, f)) > 0) {
         bytes.insert(bytes.end(), chunk, chunk + n);
-        if (bytes.size() > kMaxMidiFile) {
+        if (bytes.size() > kMaxMidiFileBytes) {
             tooLarge = true;
             break;
         }
@@ -108,8 +106,9 @@ std::unique_ptr<PcmDecoder> MidiDecoder::Open(const std::string& path, int32_t* 
         return nullptr;
     }
     std::unique_ptr<MidiDecoder> d(new MidiDecoder);
-    if (tooLarge || !ParseMidi(bytes.data(), bytes.size(), &d->song_, nullptr)) {
-        *error = kDeviceInvalidFile;
+    std::string why;
+    if (tooLarge || !ParseMidi(bytes.data(), bytes.size(), &d->song_, &why)) {
+        *error = tooLarge || why == kTooManyMidiEvents ? kDeviceFileTooLarge : kDeviceInvalidFile;
         return nullptr;
     }
     d->synth_ = Synthesizer::Create(kRate, nullptr);

@@ -63,6 +63,10 @@ bool ReadTrack(const uint8_t* data, size_t size, uint64_t startTick, uint32_t& o
         tick += r.VarLen();
         uint8_t b = r.Byte();
         if (!r.ok) break;
+        if (out.size() >= kMaxMidiEvents) {
+            if (why) *why = kTooManyMidiEvents;
+            return false;
+        }
         if (b == 0xFF) {
             uint8_t type = r.Byte();
             uint32_t len = r.VarLen();
@@ -152,7 +156,12 @@ bool ParseMidi(const uint8_t* data, size_t size, MidiSong* song, std::string* wh
         uint32_t length = Be32(data + pos + 4);
         bool isTrack = std::memcmp(data + pos, "MTrk", 4) == 0;
         pos += 8;
-        size_t available = std::min<size_t>(length, size - pos);
+        // A chunk that runs past the end of the file: the file was cut short and is refused.
+        if (length > size - pos) {
+            if (why) *why = "the file is cut short";
+            return false;
+        }
+        size_t available = length;
         if (isTrack) {
             // Format 2 tracks are separate songs played in turn.
             uint64_t start = format == 2 ? lastTick : 0;

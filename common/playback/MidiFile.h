@@ -21,7 +21,15 @@ struct MidiSong {
     double lengthMs = 0;            // the time of the last event of any track, end-of-track included
 };
 
-// Parses bytes; false with *why set when they are not a standard MIDI file this reader can play.
+// What the reader takes at most: a song's events are held in memory, so a file of millions of
+// running-status events (a few bytes each) is refused rather than grown into gigabytes, and
+// reading one costs a bounded time wherever it runs.
+inline constexpr size_t kMaxMidiFileBytes = 4u << 20;
+inline constexpr size_t kMaxMidiEvents = 200000;
+inline constexpr const char* kTooManyMidiEvents = "more than 200000 events";
+
+// Parses bytes; false with *why set when they are not a standard MIDI file this reader can play
+// or hold more than kMaxMidiEvents events.
 bool ParseMidi(const uint8_t* data, size_t size, MidiSong* song, std::string* why);
 
 }  // namespace zanto::playback

@@ -1,4 +1,6 @@
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -8,6 +10,7 @@
 #include <sstream>
 #include <thread>
 
+#include "common/Clock.h"
 #include "common/Settings.h"
 #include "common/SettingsFile.h"
 #include "common/testing/TempDir.h"
@@ -156,6 +159,31 @@ TEST_F(SettingsTest, ConcurrentWritersFromTwoProcessesLoseNothing) {
         EXPECT_EQ(ReadNumberSetting(kSettingsKey, "child" + std::to_string(i), 999), uint32_t(i));
         EXPECT_EQ(ReadNumberSetting(kSettingsKey, "parent" + std::to_string(i), 999), uint32_t(i));
     }
+}
+
+// Another program keeps the settings lock: a write waits two seconds at most (on the injected
+// clock), goes on without storing and says so once; later writes do not wait again, and once the
+// lock is free they store again.
+TEST_F(SettingsTest, AHeldLockDelaysWritesTwoSecondsAtMostAndIsSaidOnce) {
+    const int holder = ::open((path_ + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    ASSERT_GE(holder, 0);
+    ASSERT_EQ(::flock(holder, LOCK_EX), 0);
+    FakeClock clock;
+    SettingsFile file(path_, clock);
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(file.Store("K", "a", SettingsValue::Number(1)));
+    const auto waited = clock.TotalSlept();
+    EXPECT_FALSE(file.Store("K", "b", SettingsValue::Number(2)));
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_GE(waited, SettingsFile::kLockWait);
+    EXPECT_LT(waited, SettingsFile::kLockWait + std::chrono::milliseconds(100));
+    EXPECT_EQ(clock.TotalSlept(), waited) << "the second write waited again";
+    EXPECT_EQ(said, "zanto: settings not stored: " + path_ + ".lock is held by another program\n");
+
+    ::close(holder);
+    EXPECT_TRUE(file.Store("K", "c", SettingsValue::Number(3)));
+    EXPECT_FALSE(file.Load().Get("K", "a"));
+    EXPECT_TRUE(file.Load().Get("K", "c"));
 }
 
 TEST(SettingsDocumentTest, SerializedFormParsesBackToTheSameValues) {

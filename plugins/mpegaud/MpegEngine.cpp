@@ -1,6 +1,7 @@
 #include "plugins/mpegaud/MpegEngine.h"
 
 #include <mpg123.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <cmath>
@@ -122,6 +123,8 @@ int32_t MpegEngine::OpenInput(const std::string& path) {
     if (!decoder_) return -1;
     mpg123_param(decoder_, MPG123_ADD_FLAGS, MPG123_QUIET, 0.0);
     input_ = std::make_unique<BufferedInput>();
+    struct stat st {};
+    inputBytes_ = ::stat(path.c_str(), &st) == 0 ? int64_t(st.st_size) : 0;
     if (mpg123_replace_reader_handle(decoder_, &BufferedInput::ReadHook, &BufferedInput::SeekHook,
                                      nullptr) != MPG123_OK ||
         !input_->Open(path)) {
@@ -174,8 +177,15 @@ void MpegEngine::LearnDuration() {
     if (mpg123_getstate(decoder_, MPG123_ACCURATE, &accurate, &unused) != MPG123_OK || !accurate)
         mpg123_scan(decoder_);
     off_t length = mpg123_length(decoder_);
+    // No frame is shorter than 24 bytes nor holds more than 1152 samples: a header that counts
+    // more frames than the file could hold is not believed, and the frames are counted instead.
+    const int64_t mostSamples = (inputBytes_ / 24 + 1) * 1152;
+    if (length > mostSamples && accurate) {
+        mpg123_scan(decoder_);
+        length = mpg123_length(decoder_);
+    }
     mpg123_seek(decoder_, 0, SEEK_SET);
-    if (length < 0) return;
+    if (length < 0 || length > mostSamples || rate_ <= 0) return;
     totalSamples_ = length;
     auto seconds = static_cast<int32_t>(std::llround(double(length) / double(rate_)));
     mailbox_.Post(Notification{kNotifyDuration, {0, seconds, 0, 0}});

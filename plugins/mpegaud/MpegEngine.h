@@ -74,6 +74,7 @@ private:
     long rate_ = 0;
     int channels_ = 0;
     int64_t totalSamples_ = -1;
+    int64_t inputBytes_ = 0;  // size of the open file
     double gain_ = 0.77;
     bool playing_ = false;   // started and not stopped (may be paused)
     bool paused_ = false;

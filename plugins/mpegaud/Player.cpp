@@ -1,5 +1,7 @@
 #include "plugins/mpegaud/Player.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <cstring>
 
 #include "common/MpegHeader.h"
@@ -33,6 +35,15 @@ void Player::TakeHeader(uint32_t header) {
     layerType_ = Version(header) != 1 ? 0 : Layer(header) == 3 ? 1 : Layer(header) == 2 ? 2 : 0;
 }
 
+namespace {
+
+// Seconds as the host's millisecond count, held inside its range whatever the engine says.
+int32_t Milliseconds(int64_t seconds) {
+    return static_cast<int32_t>(std::clamp<int64_t>(seconds, 0, INT32_MAX / 1000) * 1000);
+}
+
+}  // namespace
+
 void Player::Drain() {
     if (shutDown_) return;
     Notification n;
@@ -45,8 +56,10 @@ void Player::Handle(const Notification& n, bool withVolume) {
         engineState_ = n.word[1];
         if (engineState_ == kEngineEndOfInput) position_ = duration_;
         break;
-    case kNotifyDuration: duration_ = n.word[1] * 1000; break;
-    case kNotifyTimecode: position_ = ((n.word[1] * 60 + n.word[2]) * 60 + n.word[3]) * 1000; break;
+    case kNotifyDuration: duration_ = Milliseconds(n.word[1]); break;
+    case kNotifyTimecode:
+        position_ = Milliseconds((int64_t(n.word[1]) * 60 + n.word[2]) * 60 + n.word[3]);
+        break;
     case kNotifyVolume:
         if (withVolume) volume_ = n.word[2] + 1;
         break;

@@ -7,6 +7,7 @@
 #include "common/Json.h"
 #include "memview/link/transfer/Additions.h"
 #include "memview/link/transfer/TransferBatches.h"
+#include "memview/link/device/PortHold.h"
 #include "tools/kp50/DirectoryRead.h"
 #include "tools/kp50/Command.h"
 #include "tools/kp50/DeviceOptions.h"
@@ -58,6 +59,8 @@ int Run(const std::vector<std::string>& args) {
     int status = 0;
     auto source = kp50::OpenDevice("cp", &status);
     if (!source) return status;
+    // From the reads the copy plans from to its writes, no other program uses the player.
+    const PortHold hold(*source);
     source->SetMemoryType(from);
     if (const int failed = kp50::ReadDirectoryFor("cp", *source)) return failed;
     auto target = kp50::OpenDevice("cp", &status);
@@ -91,7 +94,7 @@ int Run(const std::vector<std::string>& args) {
         auto e = target->Entry(index);
         if (e && e->name == ui.CurrentName() && e->state == 0) {
             stored.emplace_back(index + 1, e->name);
-            if (!json) std::printf("%2d. %s\n", index + 1, e->name.c_str());
+            if (!json) std::printf("%2d. %s\n", index + 1, kp50::TerminalText(e->name).c_str());
         }
     };
     ui.fileBytesHint = [&]() -> uint64_t {

@@ -7,6 +7,7 @@
 
 #include "common/Json.h"
 #include "memview/link/transfer/TransferBatches.h"
+#include "memview/link/device/PortHold.h"
 #include "tools/kp50/DirectoryRead.h"
 #include "tools/kp50/Command.h"
 #include "tools/kp50/DeviceOptions.h"
@@ -52,6 +53,8 @@ int Run(const std::vector<std::string>& args) {
     int status = 0;
     auto device = kp50::OpenDevice("get", &status);
     if (!device) return status;
+    // From the read the command plans from to its write, no other program uses the player.
+    const PortHold hold(*device);
     if (const int failed = kp50::ReadDirectoryFor("get", *device)) return failed;
     uint64_t batchBytes = 0;
     for (int index : indexes) {
@@ -62,7 +65,8 @@ int Run(const std::vector<std::string>& args) {
         }
         // Only what is on the player: stored or incomplete files.
         if (e->state > 1) {
-            kp50::Fail("get", std::to_string(index + 1) + ". " + e->name + ": not on the player");
+            kp50::Fail("get", std::to_string(index + 1) + ". " + kp50::TerminalText(e->name) +
+                                  ": not on the player");
             return 1;
         }
         batchBytes += e->size;
@@ -92,7 +96,7 @@ int Run(const std::vector<std::string>& args) {
         std::fputs(out.c_str(), stdout);
     } else {
         for (size_t i = 0; i < written.size(); ++i)
-            std::printf("%2d. -> %s\n", indexes[i] + 1, written[i].c_str());
+            std::printf("%2d. -> %s\n", indexes[i] + 1, kp50::TerminalText(written[i]).c_str());
         if (error == DeviceError::Cancelled)
             kp50::Fail("get", "cancelled after " + std::to_string(written.size()) + " file(s)");
     }

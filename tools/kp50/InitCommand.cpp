@@ -7,6 +7,7 @@
 #include <string>
 
 #include "memview/link/device/InitializeChoice.h"
+#include "memview/link/device/PortHold.h"
 #include "tools/kp50/Command.h"
 #include "tools/kp50/DeviceOptions.h"
 
@@ -64,6 +65,8 @@ int Run(const std::vector<std::string>& args) {
     int status = 0;
     auto device = kp50::OpenDevice("init", &status);
     if (!device) return status;
+    // From the read the command plans from to its write, no other program uses the player.
+    const PortHold hold(*device);
     TerminalQuestions questions(yes);
     const InitializeKind kind = ChooseInitialization(*device, &questions);
     if (device->TakeDirectoryRestored()) kp50::Fail("init", kDirectoryRestoredText);

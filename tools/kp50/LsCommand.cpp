@@ -51,7 +51,7 @@ int Run(const std::vector<std::string>& args) {
             std::snprintf(row, sizeof row, "%2d. %-10s %10s  %-20s  %-21s  ", index + 1,
                           StateText(e.state), EntrySizeText(e).c_str(), EntryDateText(e).c_str(),
                           EntryPropertyText(e).c_str());
-            out += row + e.name + "\n";
+            out += row + kp50::TerminalText(e.name) + "\n";
         }
         first = false;
     }

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "memview/link/device/MemoryDevice.h"
+#include "memview/link/device/PortHold.h"
 #include "tools/kp50/Command.h"
 #include "tools/kp50/DeviceOptions.h"
 #include "tools/kp50/DirectoryRead.h"
@@ -49,6 +50,8 @@ int Run(const std::vector<std::string>& args) {
     int status = 0;
     auto device = kp50::OpenDevice("move", &status);
     if (!device) return status;
+    // From the read the command plans from to its write, no other program uses the player.
+    const zanto::PortHold hold(*device);
     if (int failed = kp50::ReadDirectoryFor("move", *device)) return failed;
     if (!kp50::IsEntry(*device, *from)) {
         kp50::Fail("move", "no entry " + args[0]);

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -11,6 +12,7 @@
 #include "memview/link/transfer/Additions.h"
 #include "memview/link/transfer/TransferBatches.h"
 #include "memview/link/transfer/WebAddress.h"
+#include "memview/link/device/PortHold.h"
 #include "tools/kp50/DirectoryRead.h"
 #include "tools/kp50/Command.h"
 #include "tools/kp50/DeviceOptions.h"
@@ -33,7 +35,10 @@ struct Outcome {
     int number = 0;
     uint32_t size = 0;
     bool stored = false;
+    bool unreadable = false;
 };
+
+constexpr const char* kCannotReadText = "Cannot open or read file, ";
 
 int Run(const std::vector<std::string>& args) {
     bool json = false, yes = false;
@@ -64,6 +69,8 @@ int Run(const std::vector<std::string>& args) {
     int status = 0;
     auto device = kp50::OpenDevice("put", &status);
     if (!device) return status;
+    // From the read the command plans from to its write, no other program uses the player.
+    const PortHold hold(*device);
     if (const int failed = kp50::ReadDirectoryFor("put", *device)) return failed;
 
     TransferEngine engine(*device);
@@ -105,6 +112,8 @@ int Run(const std::vector<std::string>& args) {
         return next >= 0 ? device->Entry(next)->size : 0;
     };
     std::vector<Outcome> outcomes;
+    std::unique_ptr<DownloadBatch> batch;
+    size_t unreadableSeen = 0;
     ui.onEntryWritten = [&](int index) {
         Outcome o;
         o.name = ui.CurrentName();
@@ -112,11 +121,20 @@ int Run(const std::vector<std::string>& args) {
         o.stored = e && e->name == o.name && e->state == 0;
         o.number = o.stored ? index + 1 : 0;
         o.size = o.stored ? e->size : 0;
-        if (!json) {
+        // A source that could not be read, gone past by the answer Yes (--yes), is said as such.
+        const auto& unreadable = batch->Unreadable();
+        o.unreadable = !o.stored && unreadable.size() > unreadableSeen;
+        unreadableSeen = unreadable.size();
+        if (o.unreadable) {
+            o.name = unreadable.back();
+            if (!json) kp50::Fail("put", kCannotReadText + o.name);
+        } else if (!json) {
             if (o.stored)
-                std::printf("%2d. %s (%u bytes)\n", o.number, o.name.c_str(), o.size);
+                std::printf("%2d. %s (%u bytes)\n", o.number, kp50::TerminalText(o.name).c_str(),
+                            o.size);
             else
-                std::printf("    %s: not stored (not MPEG audio, or skipped)\n", o.name.c_str());
+                std::printf("    %s: not stored (not MPEG audio, or skipped)\n",
+                            kp50::TerminalText(o.name).c_str());
             std::fflush(stdout);
         }
         outcomes.push_back(o);
@@ -125,8 +143,10 @@ int Run(const std::vector<std::string>& args) {
     DeviceError error = DeviceError::None;
     if (DownloadBatch::CountWaiting(*device) > 0) {
         // The batch shows its own error text; the exit status carries it too.
-        DownloadBatch batch(*device, engine, sources.Texts(), ui);
-        error = batch.Run();
+        batch = std::make_unique<DownloadBatch>(*device, engine, sources.Texts(), ui);
+        error = batch->Run();
+        // Going on past an unreadable file does not make the run a success.
+        if (error == DeviceError::None && !batch->Unreadable().empty()) error = DeviceError::FileRead;
     } else if (device->ImageChanged()) {
         // Only replaced entries went: the directory is written without them.
         if (!device->Commit()) {
@@ -149,7 +169,7 @@ int Run(const std::vector<std::string>& args) {
         for (const Outcome& o : outcomes) {
             if (o.stored) continue;
             out += std::string(first ? "" : ",") + "{\"item\":" + JsonQuote(o.name) +
-                   ",\"reason\":\"not stored\"}";
+                   ",\"reason\":\"" + (o.unreadable ? "cannot open or read" : "not stored") + "\"}";
             first = false;
         }
         for (const auto& [item, why] : skipped) {

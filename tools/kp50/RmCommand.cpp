@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "memview/link/device/MemoryDevice.h"
+#include "memview/link/device/PortHold.h"
 #include "tools/kp50/Command.h"
 #include "tools/kp50/DeviceOptions.h"
 #include "tools/kp50/DirectoryRead.h"
@@ -28,6 +29,8 @@ int Run(const std::vector<std::string>& args) {
     int status = 0;
     auto device = kp50::OpenDevice("rm", &status);
     if (!device) return status;
+    // From the read the command plans from to its write, no other program uses the player.
+    const zanto::PortHold hold(*device);
     if (int failed = kp50::ReadDirectoryFor("rm", *device)) return failed;
     for (int index : indexes) {
         if (!kp50::IsEntry(*device, index)) {

@@ -75,7 +75,8 @@ void TerminalTransferUi::Draw() {
     const double rate = elapsed > 0.2 ? done / elapsed : 0;
     const double left =
         rate > 0 && batchBytes_ >= doneBytes_ + fileDone ? (double(batchBytes_) - done) / rate : -1;
-    const std::string line = BarLine(name_, count_, percent_, rate, left, TerminalWidth() - 1);
+    const std::string line =
+        BarLine(TerminalText(name_), count_, percent_, rate, left, TerminalWidth() - 1);
     std::fprintf(stderr, "\r%s\033[K", line.c_str());
     std::fflush(stderr);
     drawn_ = true;

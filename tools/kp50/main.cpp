@@ -24,8 +24,36 @@ Registration::Registration(const Command& command) {
               [](const Command& a, const Command& b) { return std::strcmp(a.name, b.name) < 0; });
 }
 
+std::string TerminalText(const std::string& text) {
+    std::string out;
+    out.reserve(text.size());
+    for (size_t i = 0; i < text.size(); ++i) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        const bool c1 = c == 0xC2 && i + 1 < text.size() &&
+                        static_cast<unsigned char>(text[i + 1]) >= 0x80 &&
+                        static_cast<unsigned char>(text[i + 1]) <= 0x9F;
+        if (c >= 0x20 && c != 0x7F && !c1) {
+            out += char(c);
+            continue;
+        }
+        const unsigned code = c1 ? static_cast<unsigned char>(text[++i]) : c;
+        switch (code) {
+            case '\n': out += "\\n"; break;
+            case '\r': out += "\\r"; break;
+            case '\t': out += "\\t"; break;
+            case 0x1B: out += "\\e"; break;
+            default: {
+                char escape[8];
+                std::snprintf(escape, sizeof escape, "\\x%02x", code);
+                out += escape;
+            }
+        }
+    }
+    return out;
+}
+
 void Fail(const char* name, const std::string& message) {
-    std::fprintf(stderr, "kp50 %s: %s\n", name, message.c_str());
+    std::fprintf(stderr, "kp50 %s: %s\n", name, TerminalText(message).c_str());
 }
 
 bool ParseOptionalFlag(const char* name, const std::vector<std::string>& args,

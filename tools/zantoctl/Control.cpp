@@ -118,7 +118,10 @@ int Run(const std::vector<std::string>& argsIn, const std::string& socketPath, s
 
     zanto::shell::CommandClient client;
     if (!client.Connect(socketPath)) {
-        err << "zantoctl: zantodesk is not running (nothing listens at " << socketPath << ")\n";
+        if (client.PeerRefused())
+            err << "zantoctl: " << client.Error() << "\n";
+        else
+            err << "zantoctl: zantodesk is not running (nothing listens at " << socketPath << ")\n";
         return 1;
     }
     const std::optional<uint32_t> answer = client.Request(kind, body.data(), static_cast<uint32_t>(body.size()), timeoutMs);

@@ -95,7 +95,7 @@ int HandFilesToRunningCopy(const std::vector<std::string>& files, int connectTim
     // The running copy may hold the lock a moment before its socket listens.
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(connectTimeoutMs);
     while (!client.Connect(CommandSocketPath())) {
-        if (std::chrono::steady_clock::now() >= deadline) {
+        if (client.PeerRefused() || std::chrono::steady_clock::now() >= deadline) {
             std::fprintf(stderr, "zantodesk: cannot reach the running zantodesk: %s\n", client.Error().c_str());
             return 1;
         }
@@ -136,6 +136,11 @@ bool Application::Start(int* exitCode) {
     if (a.version) {
         std::printf("zantodesk %s\n", ZANTO_VERSION_TEXT);
         *exitCode = 0;
+        return false;
+    }
+    if (const std::string problem = RuntimeFolderProblem(); !problem.empty()) {
+        std::fprintf(stderr, "zantodesk: %s\n", problem.c_str());
+        *exitCode = 1;
         return false;
     }
     if (!instance_->Acquire()) {

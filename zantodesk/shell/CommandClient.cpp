@@ -1,6 +1,7 @@
 #include "zantodesk/shell/CommandClient.h"
 
 #include <poll.h>
+#include <sys/types.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
@@ -21,6 +22,7 @@ void CommandClient::Close() {
 
 bool CommandClient::Connect(const std::string& path) {
     Close();
+    peerRefused_ = false;
     sockaddr_un address{};
     address.sun_family = AF_UNIX;
     if (path.size() >= sizeof address.sun_path) {
@@ -35,6 +37,16 @@ bool CommandClient::Connect(const std::string& path) {
     }
     if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
         error_ = std::strerror(errno);
+        ::close(fd);
+        return false;
+    }
+    // Whoever could make the socket's folder could listen in the program's place.
+    ucred peer{};
+    socklen_t size = sizeof peer;
+    if (::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &size) != 0 || peer.uid != ::getuid()) {
+        error_ = "the program listening at " + path + " is not yours (uid " +
+                 std::to_string(peer.uid) + "); nothing was sent";
+        peerRefused_ = true;
         ::close(fd);
         return false;
     }

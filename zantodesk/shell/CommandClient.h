@@ -17,8 +17,10 @@ public:
     CommandClient(const CommandClient&) = delete;
     CommandClient& operator=(const CommandClient&) = delete;
 
-    // False with Error() when nothing listens at path.
+    // False with Error() when nothing listens at path, or when what listens there is a program
+    // of another user (PeerRefused): nothing is ever sent to it.
     bool Connect(const std::string& path);
+    bool PeerRefused() const { return peerRefused_; }
     bool IsConnected() const { return fd_ >= 0; }
     bool Send(uint32_t kind, const void* body, uint32_t size);
     // The next message, waiting at most timeoutMs (-1: no limit); none on time-out or when the
@@ -33,6 +35,7 @@ public:
 
 private:
     int fd_ = -1;
+    bool peerRefused_ = false;
     std::string error_;
     std::vector<uint8_t> input_;
     std::vector<WireMessage> status_;

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <fstream>
@@ -98,6 +99,19 @@ TEST(CDTrackFileTest, ReadsWhatWasWritten) {
     EXPECT_EQ(f.GetDuration(), 205000u);  // the 40 frames are dropped
 
     EXPECT_NE(WriteTrackFile(dir / "no/such/folder/Track1.cda", Sample()), 0);
+}
+
+// A link planted under a track file's name (the folder is shared with nobody, but may once have
+// been) is replaced by the track file; the file it pointed at is never written.
+TEST(CDTrackFileTest, APlantedLinkIsReplacedNotFollowed) {
+    zanto::testkit::TempDir dir;
+    std::ofstream(dir / "victim") << "precious";
+    ASSERT_EQ(::symlink((dir / "victim").c_str(), (dir / "Track1.cda").c_str()), 0);
+    ASSERT_EQ(WriteTrackFile(dir / "Track1.cda", Sample()), 0);
+    std::ifstream victim(dir / "victim");
+    EXPECT_EQ(std::string((std::istreambuf_iterator<char>(victim)), {}), "precious");
+    std::ifstream in(dir / "Track1.cda", std::ios::binary);
+    EXPECT_EQ(Bytes((std::istreambuf_iterator<char>(in)), {}), SampleBytes());
 }
 
 TEST(CDTrackFileTest, RejectsWhatIsNoTrackFile) {

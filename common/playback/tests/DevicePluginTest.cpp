@@ -194,7 +194,8 @@ TEST_F(PluginFixture, OnlyRegularFilesAreLookedAt) {
 }
 
 TEST_F(PluginFixture, AFileTheDeviceCannotOpenGivesAHandleThatPlaysNothing) {
-    // A RIFF file of another form passes CanBeOpen; the device then refuses it.
+    // A RIFF file of another form passes CanBeOpen; the device then refuses it, and the handle
+    // says so through its state and the error text, so a host does not count it as played.
     Bytes avi = {'R', 'I', 'F', 'F', 4, 0, 0, 0, 'A', 'V', 'I', ' '};
     std::string path = File("v.avi", avi);
     PathStream s;
@@ -204,7 +205,8 @@ TEST_F(PluginFixture, AFileTheDeviceCannotOpenGivesAHandleThatPlaysNothing) {
     ASSERT_NE(h, nullptr);
     EXPECT_EQ(plugin.GetDuration(h), 0);
     plugin.Play(h);
-    EXPECT_EQ(plugin.GetState(h), HMA_STATE_STOPPED);
+    EXPECT_EQ(plugin.GetState(h), HMA_STATE_ERROR);
+    EXPECT_EQ(ErrorText(), "The file is not of a form this device plays.");
     EXPECT_EQ(plugin.GetPos(h), 0);
     char text[16];
     EXPECT_EQ(plugin.GetData(h, HMA_DATA_TYPE, text, sizeof text), 1);

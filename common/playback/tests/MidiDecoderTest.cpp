@@ -7,6 +7,7 @@
 
 #include "common/playback/DeviceError.h"
 #include "common/playback/MidiDecoder.h"
+#include "common/playback/MidiFile.h"
 #include "common/testing/MidiFixtures.h"
 #include "common/testing/TempDir.h"
 
@@ -72,6 +73,30 @@ TEST_F(MidiDecoderFixture, SilentSongsStaySilentAndBadFilesAreRefused) {
     EXPECT_EQ(error, kDeviceInvalidFile);
     EXPECT_FALSE(MidiDecoder::Open(dir / "none.mid", &error));
     EXPECT_EQ(error, kDeviceFileNotFound);
+}
+
+// Files of running-status events take about two bytes each: a song with more events than the
+// reader holds, or a file larger than it reads, is refused as too large instead of filling memory.
+TEST_F(MidiDecoderFixture, OversizedSongsAreRefusedAsTooLarge) {
+    auto runningStatus = [](size_t events) {
+        testkit::MidiTrack t;
+        t.Event(0, {0xC0, 0});
+        for (size_t i = 1; i < events; ++i) t.Raw({0x00, uint8_t(i & 0x7F)});
+        t.End();
+        return testkit::MidiFile(0, 480, {t});
+    };
+    int32_t error = -1;
+    EXPECT_TRUE(Open(runningStatus(kMaxMidiEvents - 10), &error)) << DeviceErrorText(error);
+    const testkit::Bytes many = runningStatus(kMaxMidiEvents + 1);
+    ASSERT_LT(many.size(), kMaxMidiFileBytes);
+    EXPECT_FALSE(Open(many, &error));
+    EXPECT_EQ(error, kDeviceFileTooLarge);
+    EXPECT_NE(std::string(DeviceErrorText(error)).find("too large"), std::string::npos);
+
+    testkit::Bytes big = testkit::MidiTune();
+    big.resize(kMaxMidiFileBytes + 1, 0);
+    EXPECT_FALSE(Open(big, &error));
+    EXPECT_EQ(error, kDeviceFileTooLarge);
 }
 
 TEST_F(MidiDecoderFixture, AMissingSoundFontMakesTheSynthesizerUnavailable) {

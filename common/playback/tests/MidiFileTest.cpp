@@ -111,13 +111,21 @@ TEST(MidiFile, RefusesWhatIsNotAPlayableFile) {
 }
 
 TEST(MidiFile, TruncatedTracksPlayWhatTheyHold) {
-    // Lengths that run past the end of the file, an unfinished event and an endless varlen.
+    // An unfinished event and an endless varlen inside a whole chunk play what comes before.
     MidiTrack t;
     t.Event(0, {0x90, 60, 100}).Event(480, {0x80, 60, 0}).Event(0, {0x90});
     Bytes file = MidiFile(0, 480, {t});
-    file[18] = 0x7F;  // track length far beyond the file
     MidiSong s = Parse(file);
     EXPECT_EQ(Times(s), (std::vector<double>{0, 500}));
+    // A chunk that runs past the end of the file: the file was cut short, it is refused.
+    for (size_t cut : {size_t(6), file.size() - 22}) {
+        Bytes shorter(file.begin(), file.end() - long(cut));
+        std::string why;
+        EXPECT_FALSE(ParseMidi(shorter.data(), shorter.size(), &s, &why)) << cut;
+        EXPECT_EQ(why, "the file is cut short");
+    }
+    file[18] = 0x7F;  // track length far beyond the file
+    EXPECT_FALSE(ParseMidi(file.data(), file.size(), &s, nullptr));
 
     MidiTrack endless;
     endless.Event(0, {0x90, 60, 100}).Raw({0xFF, 0xFF, 0xFF, 0xFF, 0xFF});

@@ -1,13 +1,12 @@
 // File data block by block, inside a link opened by the caller: one chained block written with a
 // bad-block fallback, and a whole file read back along its chain.
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <memory>
 #include <vector>
 
+#include "common/FileInPlace.h"
 #include "memview/link/device/MemoryDevice.h"
 #include "memview/link/transfer/ProgressSink.h"
 
@@ -16,17 +15,6 @@ namespace zanto {
 namespace {
 
 constexpr int kBadBlocksPerWrite = 10;
-
-bool WriteAll(int fd, const uint8_t* data, size_t size) {
-    while (size > 0) {
-        ssize_t n = ::write(fd, data, size);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        data += n;
-        size -= static_cast<size_t>(n);
-    }
-    return true;
-}
 
 }  // namespace
 
@@ -82,15 +70,25 @@ bool MemoryDevice::ReadFileToPath(int index, const std::string& path, ProgressSi
     PostProgress(nullptr, 0);
     cancelEvent_.Reset();
     doneEvent_.Reset();
+    errorDetail_.clear();
     const std::optional<FileEntry> entry = image_->Entry(index);
     if (!entry) {
         lastError_ = DeviceError::FlashRead;
         doneEvent_.Set();
         return false;
     }
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    if (fd < 0) {
+    // The chain is followed as the loaded image names it: only while the player still holds that
+    // directory, or a slice of another file would be copied under this name.
+    if (!CompareDirectory()) {
+        // A read that failed (a pulled cable) keeps its own error.
+        if (lastError_ == DeviceError::None) lastError_ = DeviceError::ViewMismatch;
+        doneEvent_.Set();
+        return false;
+    }
+    FileInPlace file(path);
+    if (!file.Open()) {
         lastError_ = DeviceError::CannotOpenFile;
+        errorDetail_ = path + ": " + std::strerror(file.Error());
         doneEvent_.Set();
         return false;
     }
@@ -127,7 +125,7 @@ bool MemoryDevice::ReadFileToPath(int index, const std::string& path, ProgressSi
         count = std::min<uint64_t>(count, size - copied);
         copied += count;
         PostProgress(progress, size ? static_cast<int>(copied * 100 / size) : 100);
-        if (!WriteAll(fd, staging_.get(), static_cast<size_t>(count))) {
+        if (!file.Write(staging_.get(), static_cast<size_t>(count))) {
             lastError_ = DeviceError::FileWrite;
             ok = false;
             break;
@@ -135,9 +133,13 @@ bool MemoryDevice::ReadFileToPath(int index, const std::string& path, ProgressSi
         if (copied >= size) break;
         b = following;
     }
-    ::close(fd);
-    // A partial copy is not left behind looking like the whole file.
-    if (!ok) ::unlink(path.c_str());
+    // Only a whole copy takes the name; anything less goes with the temporary file.
+    if (ok && lastError_ == DeviceError::None && !file.Commit(true)) {
+        lastError_ = DeviceError::FileWrite;
+        ok = false;
+    }
+    if (lastError_ == DeviceError::FileWrite || lastError_ == DeviceError::CannotOpenFile)
+        errorDetail_ = path + ": " + std::strerror(file.Error());
     doneEvent_.Set();
     progress_.store(0);
     return ok && lastError_ == DeviceError::None;

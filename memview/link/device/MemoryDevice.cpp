@@ -52,16 +52,13 @@ bool MemoryDevice::OpenLink() {
     // A second OpenLink without CloseLink keeps the one acquisition it already holds, so the
     // shared count cannot be left raised for good.
     if (!holdsAcquisition_) {
-        std::array<PortRecord, 4> slots;
-        driver_.ListPorts(slots);
-        for (const auto& slot : slots) {
-            if (slot.base == 0 || slot.base != portBase_) continue;
-            if (!driver_.Acquire(slot.name)) {
+        const std::string slot = driver_.SlotNameOf(portBase_);
+        if (!slot.empty()) {
+            if (!driver_.Acquire(slot)) {
                 lastError_ = DeviceError::PortBusy;
                 return false;
             }
             holdsAcquisition_ = true;
-            break;
         }
     }
     if (portKind_ == kPortKindEcp) {

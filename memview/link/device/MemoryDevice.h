@@ -74,8 +74,16 @@ public:
     int64_t LastLinkEnd() const { return lastLinkEnd_; }  // calendar seconds
 
     DeviceError LastError() const { return lastError_; }
-    void SetLastError(DeviceError error) { lastError_ = error; }
-    void ClearError() { lastError_ = DeviceError::None; }
+    void SetLastError(DeviceError error) {
+        lastError_ = error;
+        errorDetail_.clear();
+    }
+    void ClearError() {
+        lastError_ = DeviceError::None;
+        errorDetail_.clear();
+    }
+    // What a file error concerns, for the user: "PATH: cause" (empty for other errors).
+    const std::string& ErrorDetail() const { return errorDetail_; }
     const char* LastErrorText() const { return DeviceErrorText(lastError_); }
 
     Clock& GetClock() { return clock_; }
@@ -179,6 +187,8 @@ public:
     // Writes one file block at block (moved on when it turns out bad); with next, the block
     // chosen for the following data is returned there and named in this block's link page.
     bool WriteChainBlock(uint16_t& block, const uint8_t* data, uint16_t* next);
+    // The copy is written under a temporary name beside path and takes path's name only once
+    // complete, so an interrupted copy never leaves a short file under that name.
     bool ReadFileToPath(int index, const std::string& path, ProgressSink* progress = nullptr);
 
     // -- Operations on the loaded image only --
@@ -263,6 +273,7 @@ private:
     int64_t lastLinkEnd_;
     bool holdsAcquisition_ = false;
     DeviceError lastError_ = DeviceError::None;
+    std::string errorDetail_;
     ChipTable chips_;
     VerifyMode verifyMode_ = VerifyMode::Quick;
     ManualResetEvent cancelEvent_;

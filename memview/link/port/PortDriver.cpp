@@ -40,6 +40,14 @@ void PortDriver::AccessRegisters(RegisterAccess* accesses, size_t count) {
     }
 }
 
+std::string PortDriver::SlotNameOf(uint16_t base) {
+    std::array<PortRecord, 4> slots;
+    ListPorts(slots);
+    for (const auto& slot : slots)
+        if (slot.base != 0 && slot.base == base) return slot.name;
+    return {};
+}
+
 uint16_t PortDriver::AcquireCount() const {
     std::lock_guard lock(countMutex_);
     return acquireCount_;

@@ -40,6 +40,8 @@ public:
     // Fills slots 0..3 by the records' names "LPT1".."LPT4" (a later record of the same name wins).
     // False, with all slots empty, when the driver cannot list.
     bool ListPorts(std::array<PortRecord, 4>& slots);
+    // The name of the listed slot ("LPT1".."LPT4") at an I/O base; empty when none is there.
+    std::string SlotNameOf(uint16_t base);
     // Takes the named port for this process unless an open link already holds it; true when held.
     bool Acquire(const std::string& name);
     // Gives the port back when the last holder releases; true when no link holds it any more.

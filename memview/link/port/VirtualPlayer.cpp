@@ -1,5 +1,6 @@
 #include "memview/link/port/VirtualPlayer.h"
 
+#include <signal.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -391,7 +392,8 @@ bool VirtualPlayer::ApplyFaults(const std::string& text, std::string* error) {
         };
         const bool onBlock = step.verb == "bad" || step.verb == "erase-fail" ||
                              step.verb == "program-fail" || step.verb == "verify-fail";
-        const bool counted = step.verb == "disconnect-after" || step.verb == "power-cut-after";
+        const bool counted = step.verb == "disconnect-after" || step.verb == "power-cut-after" ||
+                             step.verb == "kill-after";
         const bool flag = step.verb == "ready-stuck" || step.verb == "write-protect" ||
                           step.verb == "refuse-greeting" || step.verb == "card-removed";
         if (!onBlock && !counted && !flag) return fail("unknown fault '" + step.verb + "'");
@@ -425,6 +427,7 @@ bool VirtualPlayer::ApplyFaults(const std::string& text, std::string* error) {
         else if (s.verb == "card-removed") SetCardRemoved(true);
         else if (s.verb == "disconnect-after") DisconnectAfter(s.a);
         else if (s.verb == "power-cut-after") PowerCutAfter(s.a);
+        else if (s.verb == "kill-after") KillAfter(s.a);
     }
     return true;
 }
@@ -448,6 +451,11 @@ void VirtualPlayer::PowerCutAfter(uint64_t operations) {
     powerCut_ = true;
 }
 
+void VirtualPlayer::KillAfter(uint64_t operations) {
+    deadAt_ = reads_ + writes_ + operations;
+    killProcess_ = true;
+}
+
 void VirtualPlayer::ResetCounters() {
     // A pending disconnection keeps counting from where it stands.
     if (deadAt_ != UINT64_MAX) deadAt_ -= std::min(deadAt_, reads_ + writes_);
@@ -455,6 +463,8 @@ void VirtualPlayer::ResetCounters() {
 }
 
 void VirtualPlayer::Die() {
+    // The program that drives the player ends as kill -9 ends it, at a point a test chose.
+    if (killProcess_) ::kill(::getpid(), SIGKILL);
     dead_ = true;
     UpdateAnswering();
     // A player without power forgets its greeting and any page it had not yet programmed; one

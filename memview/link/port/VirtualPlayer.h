@@ -131,7 +131,7 @@ public:
     //   bad MEMORY BLOCK            erase-fail MEMORY BLOCK      program-fail MEMORY BLOCK
     //   verify-fail MEMORY BLOCK TIMES [PAGE]                    ready-stuck
     //   write-protect               refuse-greeting              card-removed
-    //   disconnect-after N          power-cut-after N
+    //   disconnect-after N          power-cut-after N           kill-after N
     // MEMORY is "internal" or "card". False (nothing applied) with the line at fault.
     bool ApplyFaults(const std::string& text, std::string* error);
     void SetReadyStuck(bool stuck) { readyBit_ = stuck ? 0 : 0x08; }  // the ready line never rises
@@ -142,6 +142,8 @@ public:
     // After this many more register operations the player loses power: what was programmed stays,
     // a page not yet confirmed is lost, nothing answers any more.
     void PowerCutAfter(uint64_t operations);
+    // After that many more register operations the process driving the player is killed (SIGKILL).
+    void KillAfter(uint64_t operations);
     // Cable back (the player kept its state) or power back (the player starts afresh).
     void Reconnect();
     bool IsDead() const { return dead_; }
@@ -237,6 +239,7 @@ private:
     bool cardRemoved_ = false;
     bool dead_ = false;
     bool powerCut_ = false;
+    bool killProcess_ = false;
     uint64_t deadAt_ = UINT64_MAX;
     // Counters and pacing.
     uint64_t reads_ = 0;

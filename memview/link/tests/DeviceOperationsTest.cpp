@@ -2,6 +2,7 @@
 // conversion, format check and file blocks.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <fstream>
 #include <functional>
 #include <iterator>
@@ -455,6 +456,7 @@ TEST(DeviceOperationsTest, ReadFileToPathFollowsTheChainSafely) {
 
     // Corrupt chains from the player: a loop and a link past the memory end with an error and
     // leave no partial file.
+    std::remove(out.c_str());
     struct Case {
         const char* what;
         uint16_t link;

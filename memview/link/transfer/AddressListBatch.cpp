@@ -1,5 +1,6 @@
 #include "common/Paths.h"
 #include "memview/link/transfer/TransferBatches.h"
+#include "memview/link/transfer/UrlListLines.h"
 
 namespace zanto {
 
@@ -11,7 +12,12 @@ std::vector<std::string> AddressListBatch::Run() {
         const std::string& address = addresses_[size_t(taken)];
         ui_.ShowFile(FileNameOf(address),
                      "(" + std::to_string(taken + 1) + "/" + std::to_string(total) + " HTTP)");
-        if (!engine_.FetchUrlList(address, found, &ui_)) {
+        const bool fetched = engine_.FetchUrlList(address, found, &ui_);
+        if (fetched && engine_.ListCut())
+            ui_.ShowError(FileNameOf(address) + ": the list is too long and was read only up to " +
+                          std::to_string(UrlListLines::kMaxAddresses) + " addresses or " +
+                          std::to_string(UrlListLines::kMaxBytes >> 20) + " MB");
+        if (!fetched) {
             const DeviceError error = device_.LastError();
             if (error != DeviceError::None && error != DeviceError::Cancelled)
                 ui_.ShowError(DeviceErrorText(error));

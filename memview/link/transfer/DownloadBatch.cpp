@@ -72,6 +72,7 @@ DeviceError DownloadBatch::Run() {
                         ? texts::Substitute(texts::kCannotRead, {source})
                         : texts::Substitute(texts::kCannotReadRenamed, {source, entry.name});
                 if (ui_.Ask(question)) {
+                    unreadable_.push_back(source);
                     device_.ClearError();
                     error = DeviceError::None;
                     finished = index;

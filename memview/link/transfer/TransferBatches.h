@@ -33,6 +33,8 @@ public:
     static int CountWaiting(const MemoryDevice& device);
     // "(k/n)", "(k/n) MEDIA" or "(k/n HTTP)" by the entry's state.
     static std::string CountText(uint8_t state, int k, int n);
+    // The sources that could not be opened or read and after which the user chose to go on.
+    const std::vector<std::string>& Unreadable() const { return unreadable_; }
 
 private:
     std::string SourceOf(const FileEntry& entry) const;
@@ -41,6 +43,7 @@ private:
     TransferEngine& engine_;
     std::vector<std::string> sources_;
     TransferUi& ui_;
+    std::vector<std::string> unreadable_;
 };
 
 // Copies entries of the player into a folder of the computer, each under a name that neither

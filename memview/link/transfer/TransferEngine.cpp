@@ -83,6 +83,13 @@ bool TransferEngine::WriteFile(int index, const std::string& source, ProgressSin
         device_.SetLastError(DeviceError::Cancelled);
         return false;
     }
+    // Blocks are taken from the loaded image: only while the player still holds the directory it
+    // was read from, or another program's files would be written over.
+    if (!device_.CompareDirectory()) {
+        // A read that failed (a pulled cable) keeps its own error.
+        if (device_.LastError() == DeviceError::None) device_.SetLastError(DeviceError::ViewMismatch);
+        return false;
+    }
     const uint8_t former = entry->state;
     image.FreeChain(entry->firstBlock);
     entry->firstBlock = 0;
@@ -217,6 +224,7 @@ bool TransferEngine::FetchUrlList(const std::string& address, std::vector<std::s
         return false;
     }
     UrlListLines lines(list);
+    listCut_ = false;
     bool ok = false;
     while (true) {
         const TransferRecord::Taken chunk = record_.Take(staging_.get());
@@ -235,6 +243,12 @@ bool TransferEngine::FetchUrlList(const std::string& address, std::vector<std::s
         }
         if (chunk.total >= 0) Report(progress, ProgressPercent(chunk.produced, chunk.total));
         lines.Feed(staging_.get(), size_t(chunk.count));
+        if (lines.Full()) {
+            // Enough read: the producer is stopped below, and this is no failure.
+            listCut_ = true;
+            ok = true;
+            break;
+        }
     }
     StopProducer(listProducer_);
     progress_ = 0;

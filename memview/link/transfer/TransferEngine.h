@@ -30,9 +30,11 @@ public:
     // blocks it took freed, so later commits cannot list it. The reason is the device's error.
     bool WriteFile(int index, const std::string& source, ProgressSink* progress);
 
-    // Fetches a playlist text and appends the web addresses its lines hold to list.
+    // Fetches a playlist text and appends the web addresses its lines hold to list. A list
+    // longer than UrlListLines allows is read no further (ListCut tells).
     bool FetchUrlList(const std::string& address, std::vector<std::string>& list,
                       ProgressSink* progress);
+    bool ListCut() const { return listCut_; }
 
     // From any thread: stops the running job at its next check and every job until ResumeJobs.
     void Cancel();
@@ -62,6 +64,7 @@ private:
     std::thread listProducer_;
     std::atomic<int> progress_{0};
     std::atomic<bool> cancelRequested_{false};
+    bool listCut_ = false;
     SourceOpener opener_;
     Clock::Duration stallLimit_ = std::chrono::seconds(30);
 };

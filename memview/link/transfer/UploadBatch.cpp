@@ -49,8 +49,11 @@ DeviceError UploadBatch::Run() {
     }
     device_.CloseLink();
     ui_.Ended(error);
-    if (error != DeviceError::None && error != DeviceError::Cancelled && device_.ShowErrors())
-        ui_.ShowError(DeviceErrorText(error));
+    if (error != DeviceError::None && error != DeviceError::Cancelled && device_.ShowErrors()) {
+        // A file error names the file and its cause (a full disk, no permission...).
+        const std::string& detail = device_.ErrorDetail();
+        ui_.ShowError(std::string(DeviceErrorText(error)) + (detail.empty() ? "" : "\n" + detail));
+    }
     device_.ClearError();
     return error;
 }

@@ -5,7 +5,8 @@
 namespace zanto {
 
 void UrlListLines::Feed(const uint8_t* data, size_t size) {
-    for (size_t i = 0; i < size; ++i) {
+    for (size_t i = 0; i < size && !Full(); ++i) {
+        ++bytes_;
         const char c = static_cast<char>(data[i]);
         if (c == '\r' || c == '\n') {
             Line();
@@ -17,10 +18,15 @@ void UrlListLines::Feed(const uint8_t* data, size_t size) {
     }
 }
 
-void UrlListLines::End() { Line(); }
+void UrlListLines::End() {
+    if (added_ < kMaxAddresses) Line();
+}
 
 void UrlListLines::Line() {
-    if (!overlong_ && IsWebAddress(line_)) out_.push_back(line_);
+    if (!overlong_ && IsWebAddress(line_) && added_ < kMaxAddresses) {
+        out_.push_back(line_);
+        ++added_;
+    }
     line_.clear();
     overlong_ = false;
 }

@@ -50,14 +50,18 @@ TEST_F(MidiseqFixture, AnswersItsTextsAndOnlyThose) {
         EXPECT_EQ(lib.Text(h, code), "<none>") << code;
     lib.clear(h);
 
-    // A file with the header but no playable song: a handle that plays nothing.
+    // A file with the header but no playable song: a handle that plays nothing and says why, so
+    // that a host does not count it as played.
     CMediaFileStream bad;
     ASSERT_TRUE(bad.Open(Write("bad.mid", {'M', 'T', 'h', 'd', 0, 0}).c_str()));
     h = lib.open(&bad);
     ASSERT_NE(h, nullptr);
     EXPECT_EQ(lib.getDuration(h), 0);
     lib.play(h);
-    EXPECT_EQ(lib.getState(h), HMA_STATE_STOPPED);
+    EXPECT_EQ(lib.getState(h), HMA_STATE_ERROR);
+    char why[128] = "";
+    EXPECT_GT(lib.getLastErrorString(h, why, sizeof why), 0);
+    EXPECT_STREQ(why, "The file is not of a form this device plays.");
     lib.clear(h);
 }
 

@@ -81,6 +81,15 @@ TEST_F(MpegPlayerTest, NotificationsKeepTheFieldsTheExportsAnswer) {
     }
 }
 
+// Seconds the engine took from a lying header stay inside the millisecond range.
+TEST_F(MpegPlayerTest, OutOfRangeSecondsAreHeldInsideTheRange) {
+    Notify(kNotifyDuration, INT32_MAX);
+    Notify(kNotifyTimecode, INT32_MAX, 59, 59);
+    player.Drain();
+    EXPECT_EQ(player.Duration(), INT32_MAX / 1000 * 1000);
+    EXPECT_EQ(player.Position(), INT32_MAX / 1000 * 1000);
+}
+
 TEST_F(MpegPlayerTest, EndOfInputBeforeTheDurationIsKnownLeavesPositionUnknown) {
     Notify(kNotifyState, kEngineEndOfInput);
     player.Drain();

@@ -2,6 +2,7 @@
 // files through CanBeOpen and the answers about a real file.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -206,6 +207,33 @@ TEST_F(MpegaudContract, OpenRefusesWhatTheEngineCannotDecode) {
         EXPECT_EQ(lib.LastError(), mpegaud::kTextCannotOpenInput);
         delete stream;
     }
+}
+
+// A Xing header that claims 0xFFFFFFFF frames for a 3-s file: the length comes from the frames
+// the file really holds.
+TEST_F(MpegaudContract, AFrameCountTheFileCannotHoldIsNotBelieved) {
+    const std::string path = dir / "lying.mp3";
+    ASSERT_TRUE(WriteSineMp3(path, {3.0, 44100, 2, 128, true}));
+    std::ifstream in(path, std::ios::binary);
+    Bytes mp3((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    in.close();
+    size_t tag = 0;
+    for (const char* name : {"Xing", "Info"}) {
+        const auto at = std::search(mp3.begin(), mp3.end(), name, name + 4);
+        if (at != mp3.end()) tag = size_t(at - mp3.begin());
+    }
+    ASSERT_GT(tag, 0u);
+    ASSERT_TRUE(mp3[tag + 7] & 1) << "the tag carries a frame count";
+    for (size_t i = 8; i < 12; ++i) mp3[tag + i] = 0xFF;
+    ASSERT_TRUE(WriteFile(path, mp3));
+
+    CMediaFileStream stream;
+    ASSERT_TRUE(stream.Open(path.c_str()));
+    HMA_HANDLE h = lib.open(&stream);
+    ASSERT_NE(h, nullptr);
+    EXPECT_TRUE(WaitFor([&] { return lib.getDuration(h) >= 0; }));
+    EXPECT_EQ(lib.getDuration(h), 3000);
+    lib.clear(h);
 }
 
 TEST_F(MpegaudContract, AnswersAboutARealFile) {

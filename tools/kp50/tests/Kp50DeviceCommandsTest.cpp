@@ -117,6 +117,33 @@ TEST_F(Kp50DeviceCommandsTest, ListRenameMoveAndRemove) {
               std::string::npos);
 }
 
+// Names from the player can hold anything: on a terminal their control characters show as
+// escapes; the JSON output keeps them exact.
+TEST_F(Kp50DeviceCommandsTest, ControlCharactersInNamesAreEscapedForTheTerminal) {
+    ASSERT_EQ(Kp50("init --yes").status, 0);
+    const std::string name = "a\nb\x1b[2Jc\x7f\xc2\x9b" "1m\x01\xc3\xbc.mp3";
+    Store({{name, 1000}});
+
+    ToolRun ls = Kp50("ls");
+    EXPECT_EQ(ls.status, 0) << ls.err;
+    EXPECT_NE(ls.out.find("a\\nb\\e[2Jc\\x7f\\x9b1m\\x01\xc3\xbc.mp3\n"), std::string::npos) << ls.out;
+    for (char c : ls.out.substr(0, ls.out.size() - 1))
+        EXPECT_TRUE(static_cast<unsigned char>(c) >= 0x20 && c != 0x7f) << int(c);
+    EXPECT_EQ(ls.out.find("\xc2\x9b"), std::string::npos);
+
+    ToolRun json = Kp50("ls --json");
+    EXPECT_NE(json.out.find("\"name\":\"a\\u000ab\\u001b[2Jc\\u007f\xc2\x9b" "1m\\u0001\xc3\xbc.mp3\""),
+              std::string::npos)
+        << json.out;
+
+    ToolRun get = Kp50("get 1 --to " + work_.Path());
+    EXPECT_EQ(get.status, 0) << get.err;
+    EXPECT_NE(get.out.find(" 1. -> " + work_.Path() + "/a\\nb\\e[2Jc"), std::string::npos) << get.out;
+    EXPECT_EQ(get.out.find('\x1b'), std::string::npos);
+    ToolRun missing = Kp50("get 7 --to " + work_.Path());
+    EXPECT_EQ(missing.err.find('\x1b'), std::string::npos);
+}
+
 TEST_F(Kp50DeviceCommandsTest, ErrorsGoToStderrWithTheirExitStatus) {
     // No directory yet: reading block 0 fails its page checks (10 + PageChecksum).
     ToolRun ls = Kp50("ls --json");

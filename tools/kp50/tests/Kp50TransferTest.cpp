@@ -8,7 +8,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -199,6 +201,129 @@ TEST_F(Kp50TransferTest, ProgressBarOnATerminal) {
     EXPECT_NE(seen.find("(1/1) 100%"), std::string::npos) << seen;
     EXPECT_NE(seen.find("/s "), std::string::npos) << seen;
     EXPECT_NE(seen.find(" 1. a.mp3 (200000 bytes)"), std::string::npos) << seen;
+}
+
+// Reads from a pseudo-terminal until text appears or it closes; what was read.
+std::string ReadUntil(int master, const std::string& text) {
+    std::string seen;
+    char buf[4096];
+    while (text.empty() || seen.find(text) == std::string::npos) {
+        pollfd p{master, POLLIN, 0};
+        if (poll(&p, 1, 30000) <= 0) break;
+        const ssize_t n = read(master, buf, sizeof buf);
+        if (n <= 0) break;
+        seen.append(buf, size_t(n));
+    }
+    return seen;
+}
+
+// A put that waits on its question holds the player: a second program's put is turned away as
+// port busy instead of storing files that the first one's write would then drop.
+TEST_F(Kp50TransferTest, APutWaitingOnAQuestionKeepsOtherProgramsOff) {
+    const std::string b = File("b.mp3", Mp3Bytes(40000, 8));
+    ASSERT_EQ(Kp50("put " + b).status, 0);
+    const std::string c1 = File("c1.mp3", Mp3Bytes(40000, 9)), c2 = File("c2.mp3", Mp3Bytes(40000, 10));
+
+    int master = -1;
+    pid_t pid = forkpty(&master, nullptr, nullptr, nullptr);
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        setenv("ZANTO_VIRTUAL_CLOCK", "1", 1);
+        execl("/bin/sh", "sh", "-c", ("exec " + Command("put " + b)).c_str(),
+              static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    const std::string asked = ReadUntil(master, "[y/N]");
+    ASSERT_NE(asked.find("Overwrite it?"), std::string::npos) << asked;
+
+    ToolRun second = RunKp50(work_.Path(), "--virtual-player '" + player_.Path() + "' put " + c1 +
+                             " " + c2, "", "ZANTO_VIRTUAL_CLOCK=1");
+    EXPECT_EQ(second.status, 10 + int(DeviceError::PortBusy)) << second.out << second.err;
+
+    ASSERT_EQ(write(master, "y\n", 2), 2);
+    const std::string rest = ReadUntil(master, "");
+    int st = 0;
+    ASSERT_EQ(waitpid(pid, &st, 0), pid);
+    close(master);
+    EXPECT_TRUE(WIFEXITED(st) && WEXITSTATUS(st) == 0) << rest;
+    EXPECT_NE(rest.find("b.mp3 (40000 bytes)"), std::string::npos) << rest;
+
+    // Whatever either program reported stored is there.
+    std::vector<std::string> expected = {"b.mp3"};
+    if (second.status == 0) expected = {"c1.mp3", "c2.mp3", "b.mp3"};
+    EXPECT_EQ(Names(), expected);
+}
+
+// kill -9 at twenty moments of a get (the virtual player kills the process after a chosen count
+// of register operations): the real name only ever holds the whole file.
+TEST_F(Kp50TransferTest, AKilledGetLeavesNoFileUnderTheRealName) {
+    const Bytes song = Mp3Bytes(145030, 11);
+    ASSERT_EQ(Kp50("put " + File("song.mp3", song)).status, 0);
+    int killed = 0, finished = 0;
+    for (int moment = 1; moment <= 20; ++moment) {
+        SCOPED_TRACE(moment);
+        const std::string out = work_ / ("out" + std::to_string(moment));
+        std::filesystem::create_directories(out);
+        std::ofstream(player_ / "faults") << "kill-after " << moment * 65000 << "\n";
+        ToolRun get = RunKp50(work_.Path(), "--virtual-player '" + player_.Path() + "' get 1 --to " +
+                              out, "", "ZANTO_VIRTUAL_CLOCK=1");
+        std::filesystem::remove(player_ / "faults");
+        const bool exists = std::filesystem::exists(out + "/song.mp3");
+        if (get.status == 0) {
+            ++finished;
+            EXPECT_EQ(ReadAll(out + "/song.mp3"), song);
+        } else {
+            ++killed;
+            EXPECT_FALSE(exists) << "a killed get left a file under the real name";
+        }
+    }
+    std::printf("kill -9 during get: %d killed, %d finished, 0 files under the real name\n",
+                killed, finished);
+    EXPECT_GT(killed, 15);
+}
+
+// A file that cannot be written to the end (here the file-size limit stands in for a full
+// disk) is reported with its name and the cause.
+TEST_F(Kp50TransferTest, AFailedWriteNamesTheFileAndTheCause) {
+    ASSERT_EQ(Kp50("put " + File("song.mp3", Mp3Bytes(145030, 12))).status, 0);
+    const std::string out = work_ / "small";
+    std::filesystem::create_directories(out);
+    ToolRun get = RunKp50(work_.Path(), "--virtual-player '" + player_.Path() + "' get 1 --to " + out,
+                          "", "trap '' XFSZ; ulimit -f 64; ZANTO_VIRTUAL_CLOCK=1");
+    EXPECT_EQ(get.status, 10 + int(DeviceError::FileWrite)) << get.err;
+    EXPECT_NE(get.err.find("File write error."), std::string::npos) << get.err;
+    EXPECT_NE(get.err.find(out + "/song.mp3: " + std::strerror(EFBIG)), std::string::npos)
+        << get.err;
+    EXPECT_FALSE(std::filesystem::exists(out + "/song.mp3"));
+}
+
+// Web addresses that fail are reported the same way whether the question to go on is answered
+// (--yes) or not: "Cannot open or read file" and the exit status of a read error.
+TEST_F(Kp50TransferTest, FailingWebAddressesFailTheSameWithAndWithoutYes) {
+    struct Case {
+        const char* what;
+        HttpAnswer answer;
+    };
+    // (A status other than 200 is an empty file, not a failure: "not stored" both ways.)
+    const std::vector<Case> cases = {
+        {"truncated body", HttpAnswer::Body(std::string(100000, 'x')).Drop(20000)},
+        {"redirect loop", HttpAnswer::Body("").Status(302, "Found").Header("Location", "/loop.mp3")},
+        {"broken chunks", HttpAnswer::Body("zz\r\nnot a chunk\r\n").NoLength().Header(
+                              "Transfer-Encoding", "chunked")},
+    };
+    for (const Case& c : cases) {
+        LoopbackHttpServer server([&](const HttpRequestSeen&) { return c.answer; });
+        for (const char* yes : {"", "--yes "}) {
+            SCOPED_TRACE(std::string(c.what) + " " + yes);
+            ToolRun put = RunKp50(work_.Path(), "--virtual-player '" + player_.Path() + "' put " +
+                                  yes + "http://" + server.HostPort() + "/loop.mp3", "",
+                                  "ZANTO_VIRTUAL_CLOCK=1");
+            EXPECT_EQ(put.status, 10 + int(DeviceError::FileRead)) << put.out << put.err;
+            EXPECT_NE(put.err.find("Cannot open or read file"), std::string::npos) << put.err;
+            EXPECT_EQ(put.out.find("not stored"), std::string::npos) << put.out;
+        }
+    }
+    EXPECT_TRUE(Names().empty());
 }
 
 }  // namespace

@@ -7,7 +7,9 @@
 #include <sstream>
 
 #include "common/testing/DummyAudio.h"
+#include "common/testing/MidiFixtures.h"
 #include "common/testing/Mp3Fixture.h"
+#include "common/testing/MpegFixtures.h"
 #include "common/testing/TempDir.h"
 #include "plugins/contract/HmaPlugin.h"
 #include "tools/zantoplay/Keys.h"
@@ -76,6 +78,33 @@ TEST_F(ZantoplaySessionTest, PlaysEveryFileInOrderAndReportsTheOnesItCannot) {
     EXPECT_NE(o.find("b.mp3  0:01/0:01  32 kbit/s  22.0 kHz  MPEG  stopped  vol 40"), std::string::npos) << o;
     EXPECT_LT(o.find("a.mp3"), o.find("b.mp3"));
     EXPECT_EQ(err.str(), dir / "missing.mp3" + "\nCannot open file or file type is unsupported.\n");
+}
+
+// Files a plug-in takes but its device cannot open count as not played: the run ends with 1.
+TEST_F(ZantoplaySessionTest, FilesTheDeviceCannotOpenAreReportedAsNotPlayed) {
+    fs::copy_file(PCMWAVE_PLUGIN, folder + "/pcmwave.hma");
+    fs::copy_file(MIDISEQ_PLUGIN, folder + "/midiseq.hma");
+    Bytes noChannels = WaveFile(1, 0, 44100, 16, Bytes(64, 0));
+    Bytes noData = WaveFile(1, 2, 44100, 16, {});
+    noData.resize(noData.size() - 8);  // without its "data" chunk
+    noData[4] = uint8_t(noData.size() - 8);
+    MidiTrack t;
+    t.Event(0, {0x90, 60, 100}).Event(480, {0x80, 60, 0}).End();
+    Bytes cut = MidiFile(0, 480, {t});
+    cut.resize(cut.size() - 6);
+    const std::vector<std::pair<std::string, Bytes>> files = {
+        {"zero.wav", noChannels}, {"nodata.wav", noData}, {"cut.mid", cut}};
+    zanto::PluginHost host(folder);
+    host.Initialise(nullptr);
+    zanto::FakeClock clock;
+    for (const auto& [name, bytes] : files) {
+        SCOPED_TRACE(name);
+        ASSERT_TRUE(WriteFile(dir / name, bytes));
+        std::ostringstream out, err;
+        Session session(host, clock, {nullptr, &out, &err, false}, 40);
+        EXPECT_EQ(session.Run({dir / name}), 1);
+        EXPECT_NE(err.str().find(dir / name + "\n"), std::string::npos) << err.str();
+    }
 }
 
 TEST_F(ZantoplaySessionTest, KeysMoveOnAndQuit) {

@@ -8,6 +8,7 @@
 
 #include "common/Paths.h"
 #include "memview/link/transfer/TransferEngine.h"
+#include "memview/link/transfer/UrlListLines.h"
 #include "memview/link/tests/transfer/LoopbackHttpServer.h"
 #include "memview/link/tests/transfer/TransferTestKit.h"
 
@@ -366,6 +367,30 @@ TEST_F(TransferEngineTest, FetchUrlListKeepsWebAddressLines) {
     EXPECT_TRUE(list.empty());
     EXPECT_FALSE(engine.FetchUrlList("http://" + server.HostPort() + "/drop.m3u", list, nullptr));
     EXPECT_EQ(dev().LastError(), DeviceError::FileRead);
+}
+
+// Lists far longer than a play list could take are read only so far: by addresses, and by text
+// for one that holds no addresses at all. The server's answer is never read to its end.
+TEST_F(TransferEngineTest, FetchUrlListStopsReadingAnOverlongList) {
+    std::string many;
+    for (int i = 0; i < 3000; ++i) many += "http://a.example/" + std::to_string(i) + ".mp3\n";
+    const std::string comments(6u << 20, '#');
+    LoopbackHttpServer server([&](const HttpRequestSeen& req) {
+        return HttpAnswer::Body(req.target == "/many.m3u" ? many : comments);
+    });
+    std::vector<std::string> list;
+    ASSERT_TRUE(engine.FetchUrlList("http://" + server.HostPort() + "/many.m3u", list, nullptr));
+    EXPECT_TRUE(engine.ListCut());
+    ASSERT_EQ(list.size(), UrlListLines::kMaxAddresses);
+    EXPECT_EQ(list.back(), "http://a.example/999.mp3");
+
+    list.clear();
+    ASSERT_TRUE(engine.FetchUrlList("http://" + server.HostPort() + "/comments.m3u", list, nullptr));
+    EXPECT_TRUE(engine.ListCut());
+    EXPECT_TRUE(list.empty());
+
+    ASSERT_TRUE(engine.FetchUrlList("http://" + server.HostPort() + "/many.m3u", list, nullptr));
+    EXPECT_TRUE(engine.ListCut()) << "each fetch is limited on its own";
 }
 
 TEST(TransferEngineOtherMemoryTest, CopiesAFileFromTheOtherMemory) {
