@@ -20,7 +20,7 @@ int PlayQueue::Insert(int index, const std::string& path) {
     const int count = Count();
     if (index < 0 || index > count || count >= kMaxEntries) return -1;
     if (count == 0) position_ = 0;
-    entries_.insert(size_t(index), PlayEntry{kEntryMarked, path});
+    entries_.insert(size_t(index), PlayEntry{kEntryMarked, path, nextId_++});
     CountFlags(kEntryMarked, +1);
     PlaceInOrder(index);
     return index;
@@ -49,6 +49,18 @@ void PlayQueue::PlaceInOrder(int entry) {
 
 void PlayQueue::AddAll(const std::vector<std::string>& paths) {
     for (const auto& path : paths) Add(path);
+}
+
+uint64_t PlayQueue::IdOf(int index, IndexKind kind) const {
+    const int entry = EntryIndexOf(index, kind);
+    return entry < 0 ? 0 : entries_[size_t(entry)].id;
+}
+
+int PlayQueue::EntryIndexOfId(uint64_t id) const {
+    if (id == 0) return -1;
+    for (int i = 0; i < Count(); ++i)
+        if (entries_[size_t(i)].id == id) return i;
+    return -1;
 }
 
 int PlayQueue::OrderIndexOf(int entry) const {

@@ -28,6 +28,8 @@ inline constexpr uint8_t kEntrySelected = 0x02;  // set by the playlist editor w
 struct PlayEntry {
     uint8_t flags = kEntryMarked;
     std::string path;
+    // Names the entry for as long as it is in the queue, wherever it moves; never reused.
+    uint64_t id = 0;
 };
 
 // Whether an index argument is a place in the play order or an entry index (list order).
@@ -68,6 +70,11 @@ public:
     // previous position (by order) or the previous current entry (by entry).
     int SetPosition(int index, IndexKind kind);
 
+    // The entry's id (0 for an index outside the queue), and the entry index of an id (-1 when no
+    // entry of the queue has it).
+    uint64_t IdOf(int index, IndexKind kind) const;
+    int EntryIndexOfId(uint64_t id) const;
+
     // Empty text or 0 for an index outside the queue.
     std::string PathOf(int index, IndexKind kind) const;
     std::string CurrentPath() const;
@@ -105,6 +112,7 @@ private:
     int position_ = -1;
     PlayMode mode_ = kPlayNormal;
     bool changed_ = false;
+    uint64_t nextId_ = 1;
     int marked_ = 0;
     int selected_ = 0;
 };

@@ -35,7 +35,7 @@ CMainFrame::CMainFrame(player::PlayQueue& queue, Options options)
     setAttribute(Qt::WA_OpaquePaintEvent);
     player::CPlayerView::Options viewOptions;
     if (!options_.pluginFolder.empty()) viewOptions.pluginFolder = options_.pluginFolder;
-    viewOptions.messageBox = [this](const QString& text, unsigned type) { return Ask(text, type); };
+    viewOptions.prompt = options_.playerPrompt;
     viewOptions.runOptions = [](QWidget* owner) {
         const OptionsRunner run = TheWindowKinds().options;
         return run != nullptr && run(owner);

@@ -14,6 +14,7 @@
 
 namespace zanto::player {
 class CPlayerView;
+class PlaybackPrompt;
 }
 
 namespace zanto::shell {
@@ -21,8 +22,10 @@ namespace zanto::shell {
 struct MainFrameOptions {
     const MemViewApi* memView = nullptr;  // default: the library's exports
     std::string pluginFolder;             // default: "Plug-in" beside the program
-    // Questions of the frame and the player (default: the skinned message box).
+    // Questions of the frame (default: the skinned message box).
     std::function<int(const QString& text, unsigned type)> messageBox;
+    // Questions of the player (default: the skinned message box, window-modal).
+    player::PlaybackPrompt* playerPrompt = nullptr;
 };
 
 class CMainFrame : public QWidget {

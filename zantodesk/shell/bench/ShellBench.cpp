@@ -111,6 +111,11 @@ void WholeProcessWhilePlaying(benchmark::State& state) {
 }
 BENCHMARK(WholeProcessWhilePlaying)->UseManualTime()->Unit(benchmark::kSecond)->Iterations(1);
 
+// Answers every question No at once.
+struct AnswerNo : zanto::player::PlaybackPrompt {
+    void Ask(const QString&, unsigned, std::function<void(int)> answer) override { answer(7); }
+};
+
 double ThreadCpuSeconds() {
     timespec t{};
     clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
@@ -137,9 +142,10 @@ void PlayerTimersPerSecond(benchmark::State& state) {
     zanto::skin::TheSkinStore().Build();
     zanto::player::PlayQueue queue;
     QWidget frame;
+    static AnswerNo noPrompt;
     zanto::player::PlayerViewOptions options;
     options.pluginFolder = dir / "Plug-in";
-    options.messageBox = [](const QString&, unsigned) { return 7; };
+    options.prompt = &noPrompt;
     zanto::player::CPlayerView view(queue, &frame, options);
     view.InitialUpdate();
     frame.show();
