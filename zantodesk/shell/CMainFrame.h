@@ -26,6 +26,9 @@ struct MainFrameOptions {
     std::function<int(const QString& text, unsigned type)> messageBox;
     // Questions of the player (default: the skinned message box, window-modal).
     player::PlaybackPrompt* playerPrompt = nullptr;
+    // How long a close waits for the player-memory windows to agree before the program ends
+    // anyway (their transfers were told to stop at the first ask); a logout must not hang.
+    int closeLimitMs = 4000;
 };
 
 class CMainFrame : public QWidget {
@@ -72,6 +75,7 @@ private:
     std::vector<Frame> frames_;
     bool serving_ = false;
     bool closeAgreed_ = false;
+    int closeTicks_ = 0;
     QTimer closeRetry_;
 };
 
