@@ -49,6 +49,7 @@ public:
     ~SkinMessageDialog() override;
 
     unsigned Type() const { return type_; }
+    const QString& Text() const { return text_; }
     const MessageBoxLayout& Layout() const { return layout_; }
     ui::BitmapButton* Button(int index) const { return buttons_[static_cast<size_t>(index)]; }
     // The first tick of timer 100: stop it and focus the default button.

@@ -11,6 +11,7 @@
 #include "common/testing/ScopedVariable.h"
 #include "common/testing/TempDir.h"
 #include "common/ui/CopyData.h"
+#include "common/ui/BitmapButton.h"
 #include "common/ui/MxEvent.h"
 #include "zantodesk/player/CPlayerView.h"
 #include "zantodesk/shell/CMainFrame.h"
@@ -220,6 +221,21 @@ TEST_F(MainFrameTest, ATerminationSignalClosesOpenBoxesAndEndsDespiteABusyMemory
     EXPECT_EQ(opened, ui::kIdNo);
     EXPECT_GT(fake.closeCalls, 1);
     EXPECT_FALSE(frame->isVisible());
+}
+
+TEST_F(MainFrameTest, HelpWithoutABrowserSaysWhereTheGuideIs) {
+    SetHelpBrowser([](const QUrl&) { return false; });
+    OpenHelp(kHelpPlayer);
+    SetHelpBrowser(nullptr);
+    skin::SkinMessageDialog* box = nullptr;
+    ASSERT_TRUE(PumpUntil([&] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* b = qobject_cast<skin::SkinMessageDialog*>(w); b != nullptr && b->isVisible()) box = b;
+        return box != nullptr;
+    }));
+    EXPECT_EQ(box->Text(), HelpUnavailableText(kHelpPlayer));
+    EXPECT_TRUE(box->Text().endsWith(QStringLiteral("/Help/index.html"))) << box->Text().toStdString();
+    box->Button(0)->click();
 }
 
 TEST_F(MainFrameTest, SocketRequestsPlayFilesRelayMediaCommandsAndAnswerZeroOtherwise) {

@@ -128,6 +128,15 @@ TEST_F(ProcessTest, StartsPlayingItsFilesServesTheSocketAndACrashBlocksNoNewStar
     EXPECT_EQ(next->exitCode(), 0);
 }
 
+TEST_F(ProcessTest, AnUnknownOptionPrintsTheUsageAndEndsWithTwo) {
+    auto program = Start({QStringLiteral("--bogus")});
+    ASSERT_TRUE(Finished(*program));
+    EXPECT_EQ(program->exitCode(), 2);
+    const std::string err = program->readAllStandardError().toStdString();
+    EXPECT_NE(err.find("unknown option --bogus"), std::string::npos) << err;
+    EXPECT_NE(err.find("usage: zantodesk"), std::string::npos) << err;
+}
+
 // A burst of clients far beyond what the process may hold open: the socket keeps listening (its
 // file stays), and once the burst is gone the next client is served.
 TEST_F(ProcessTest, ABurstOfConnectionsBeyondTheOpenFilesLimitLeavesTheSocketListening) {
