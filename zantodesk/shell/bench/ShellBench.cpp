@@ -143,6 +143,33 @@ QApplication& BenchApp() {
     return *app;
 }
 
+// A plug-in folder with the MPEG plug-in and settings of its own in dir.
+void PrepareFolder(const TempDir& dir) {
+    fs::create_directories(dir / "Plug-in");
+    fs::copy_file(MPEGAUD_PLUGIN, dir / "Plug-in/mpegaud.hma");
+    setenv("ZANTO_SETTINGS", (dir / "settings.reg").c_str(), 1);
+}
+
+// A shown player window on the MPEG plug-in that answers every question No.
+struct BenchPlayer {
+    TempDir dir;
+    zanto::player::PlayQueue queue;
+    QWidget frame;
+    AnswerNo noPrompt;
+    std::unique_ptr<zanto::player::CPlayerView> view;
+
+    BenchPlayer() {
+        BenchApp();
+        PrepareFolder(dir);
+        zanto::player::PlayerViewOptions options;
+        options.pluginFolder = dir / "Plug-in";
+        options.prompt = &noPrompt;
+        view = std::make_unique<zanto::player::CPlayerView>(queue, &frame, options);
+        view->InitialUpdate();
+        frame.show();
+    }
+};
+
 // Runs the event loop for ms and returns the longest time it went without turning (a 1-ms timer
 // that is late shows how long the interface thread was held).
 double LongestGapMs(int ms, const std::function<void()>& during = {}) {
@@ -167,25 +194,13 @@ double LongestGapMs(int ms, const std::function<void()>& during = {}) {
 // Five Nexts pressed 150 ms apart on a list of five MP3s while it plays: the longest time the
 // window could not answer (each Next closes one item and opens the next).
 void LongestGapWhileNextIsPressed(benchmark::State& state) {
-    BenchApp();
-    TempDir dir;
-    fs::create_directories(dir / "Plug-in");
-    fs::copy_file(MPEGAUD_PLUGIN, dir / "Plug-in/mpegaud.hma");
-    setenv("ZANTO_SETTINGS", (dir / "settings.reg").c_str(), 1);
-    zanto::player::PlayQueue queue;
+    BenchPlayer player;
+    zanto::player::CPlayerView& view = *player.view;
     for (int i = 0; i < 5; ++i) {
-        const std::string name = dir / ("song" + std::to_string(i) + ".mp3");
+        const std::string name = player.dir / ("song" + std::to_string(i) + ".mp3");
         zanto::testkit::WriteSineMp3(name, {20.0});
-        queue.Add(name);
+        player.queue.Add(name);
     }
-    QWidget frame;
-    static AnswerNo noPrompt;
-    zanto::player::PlayerViewOptions options;
-    options.pluginFolder = dir / "Plug-in";
-    options.prompt = &noPrompt;
-    zanto::player::CPlayerView view(queue, &frame, options);
-    view.InitialUpdate();
-    frame.show();
     view.Start();
     // The first item plays; the same stretch without a press shows what the machine alone costs.
     const double idle = LongestGapMs(1750);
@@ -212,9 +227,7 @@ BENCHMARK(LongestGapWhileNextIsPressed)->UseManualTime()->Unit(benchmark::kMilli
 void PlayRequestAnswerWhileAQuestionIsUp(benchmark::State& state) {
     BenchApp();
     TempDir dir;
-    fs::create_directories(dir / "Plug-in");
-    fs::copy_file(MPEGAUD_PLUGIN, dir / "Plug-in/mpegaud.hma");
-    setenv("ZANTO_SETTINGS", (dir / "settings.reg").c_str(), 1);
+    PrepareFolder(dir);
     zanto::testkit::WriteSineMp3(dir / "a.mp3", {20.0});
     std::ofstream(dir / "empty.mp3").close();
     zanto::shell::TheWindowKinds() = {};
@@ -264,22 +277,11 @@ double ThreadCpuSeconds() {
 // One second of the player's timers (two ticks of 100, ten of 101) with their painting, while an
 // MP3 plays; the counter is that work as a share of one core.
 void PlayerTimersPerSecond(benchmark::State& state) {
-    TempDir dir;
-    fs::create_directories(dir / "Plug-in");
-    fs::copy_file(MPEGAUD_PLUGIN, dir / "Plug-in/mpegaud.hma");
-    zanto::testkit::WriteSineMp3(dir / "song with a title far too long for the display.mp3", {120.0});
-    setenv("ZANTO_SETTINGS", (dir / "settings.reg").c_str(), 1);
-    BenchApp();
-    zanto::player::PlayQueue queue;
-    QWidget frame;
-    static AnswerNo noPrompt;
-    zanto::player::PlayerViewOptions options;
-    options.pluginFolder = dir / "Plug-in";
-    options.prompt = &noPrompt;
-    zanto::player::CPlayerView view(queue, &frame, options);
-    view.InitialUpdate();
-    frame.show();
-    queue.Add(dir / "song with a title far too long for the display.mp3");
+    BenchPlayer player;
+    zanto::player::CPlayerView& view = *player.view;
+    const std::string song = player.dir / "song with a title far too long for the display.mp3";
+    zanto::testkit::WriteSineMp3(song, {120.0});
+    player.queue.Add(song);
     view.Start();
     QApplication::processEvents();
     double busy = 0;
