@@ -87,7 +87,7 @@ void PlaybackController::BeginLoad(StepKind step, PlayMode t) {
                ((queue_.CurrentFlags() & kEntryMarked) == 0 && queue_.StepForward(queue_.Mode()) < 0)) {
         return;
     }
-    loadEntryId_ = queue_.IdOf(queue_.CurrentEntry(), IndexKind::ByEntry);
+    loadEntryId_ = queue_.Entries()[size_t(queue_.CurrentEntry())].id;
     loadPath_ = queue_.CurrentPath();
     loadStep_ = step;
     loadT_ = t;
@@ -97,7 +97,7 @@ void PlaybackController::BeginLoad(StepKind step, PlayMode t) {
 void PlaybackController::OnOpened(const PluginOpenResult& result) {
     if (result.token != loadToken_) return;  // superseded by a later command
     loadToken_ = 0;
-    const int entry = queue_.EntryIndexOfId(loadEntryId_);
+    const int entry = queue_.IndexOfId(loadEntryId_);
     if (result.result == 1) {
         if (entry < 0) {
             // The entry left the queue while it was being opened.
@@ -134,7 +134,7 @@ void PlaybackController::Ask(Question question) {
                 ++it;
                 continue;
             }
-            if (isQuestion) queue_.Remove(queue_.EntryIndexOfId(it->entryId), IndexKind::ByEntry);
+            if (isQuestion) queue_.Remove(queue_.IndexOfId(it->entryId), IndexKind::ByEntry);
             it = waiting_.erase(it);
         }
         waiting_.push_back(std::move(question));
@@ -157,7 +157,7 @@ void PlaybackController::Answered(const Question& question, int answer) {
     if (question.entryId != 0) {
         // The answer applies to the entry asked about if it is still there, and otherwise to
         // nothing; the load goes on only when no other command came in between.
-        const int entry = queue_.EntryIndexOfId(question.entryId);
+        const int entry = queue_.IndexOfId(question.entryId);
         if (entry >= 0) {
             queue_.Remove(entry, IndexKind::ByEntry);
             queue_.SetChanged(true);
@@ -180,7 +180,7 @@ void PlaybackController::ShowNextQuestion() {
         Question next = std::move(waiting_.front());
         waiting_.pop_front();
         // Nothing to ask about an entry that is gone.
-        if (next.entryId != 0 && queue_.EntryIndexOfId(next.entryId) < 0) continue;
+        if (next.entryId != 0 && queue_.IndexOfId(next.entryId) < 0) continue;
         Ask(std::move(next));
     }
 }

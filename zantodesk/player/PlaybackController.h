@@ -74,7 +74,7 @@ signals:
 
 private:
     struct Question {
-        uint64_t entryId;
+        uint32_t entryId;
         QString text;
         uint64_t generation;  // the load it belongs to
         StepKind step;
@@ -114,7 +114,7 @@ private:
     int32_t duration_ = 0;
     // The open request being waited for (0: none) and what it is for.
     uint64_t loadToken_ = 0;
-    uint64_t loadEntryId_ = 0;
+    uint32_t loadEntryId_ = 0;
     std::string loadPath_;
     StepKind loadStep_ = StepKind::None;
     PlayMode loadT_ = kPlayNormal;
