@@ -6,7 +6,10 @@
 #include <map>
 #include <optional>
 
+#include <sys/stat.h>
+
 #include "common/Json.h"
+#include "memview/link/device/DeviceError.h"
 #include "zantodesk/shell/CommandClient.h"
 
 namespace zantoctl {
@@ -16,6 +19,7 @@ namespace {
 constexpr uint32_t kPlayFilesKind = 0xC001;
 constexpr uint32_t kMediaKind = 0x1234;
 constexpr uint32_t kStatusBusy = 1, kStatusDone = 2, kStatusError = 4;
+constexpr uint32_t kCancelledCode = 12, kHandshakeFailedCode = 20;
 
 constexpr const char* kUsage =
     "usage: zantoctl [--json] play FILE...\n"
@@ -28,19 +32,84 @@ std::string Absolute(const std::string& path) {
     return ::realpath(path.c_str(), resolved) != nullptr ? std::string(resolved) : path;
 }
 
-int Usage(std::ostream& err, const std::string& why) {
+bool IsRegularFile(const std::string& path) {
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+// What zantoctl reports: one line of text, or with --json exactly one object, whatever happened.
+struct Report {
+    bool json = false;
+    std::string command;
+    std::optional<uint32_t> result, status;
+    std::string outcome;  // one word: done, busy, cancelled, error, sent, not-running, ...
+    std::string text;
+    std::vector<std::string> missing;
+    int exit = 0;
+
+    int Print(std::ostream& out, std::ostream& err) const {
+        if (json) {
+            out << "{\"command\": " << zanto::JsonQuote(command);
+            if (result) out << ", \"result\": " << *result;
+            if (status) out << ", \"status\": " << *status;
+            out << ", \"outcome\": " << zanto::JsonQuote(outcome) << ", \"text\": " << zanto::JsonQuote(text);
+            if (!missing.empty()) {
+                out << ", \"missing\": [";
+                for (size_t i = 0; i < missing.size(); ++i) out << (i ? ", " : "") << zanto::JsonQuote(missing[i]);
+                out << "]";
+            }
+            out << ", \"exit\": " << exit << "}\n";
+            return exit;
+        }
+        if (outcome != "missing")
+            for (const std::string& m : missing) err << "zantoctl: no such file: " << m << "\n";
+        // What the program answered goes to the output; what kept it from answering is an error.
+        if (result)
+            out << text << "\n";
+        else
+            err << "zantoctl: " << text << "\n";
+        return exit;
+    }
+};
+
+int Usage(const Report& base, std::ostream& out, std::ostream& err, const std::string& why) {
+    if (base.json) {
+        Report r = base;
+        r.outcome = "usage";
+        r.text = why;
+        r.exit = 2;
+        return r.Print(out, err);
+    }
     err << "zantoctl: " << why << "\n\n" << kUsage;
     return 2;
 }
 
-// Exit status for a status word: 0 done, 10 + error code for an error, 1 otherwise.
-int StatusExit(uint32_t status) {
-    if ((status & 0xFFFF) == kStatusDone) return 0;
-    if ((status & 0xFFFF) == kStatusError) return 10 + static_cast<int>(status >> 16);
-    return 1;
-}
-
 }  // namespace
+
+StatusOutcome InterpretStatus(uint32_t status) {
+    const uint32_t kind = status & 0xFFFF;
+    const uint32_t value = status >> 16;
+    auto errorText = [](uint32_t code) {
+        std::string text = zanto::DeviceErrorText(static_cast<zanto::DeviceError>(code));
+        for (char& c : text)
+            if (c == '\n') c = ' ';
+        while (!text.empty() && text.back() == ' ') text.pop_back();
+        std::string out = "error " + std::to_string(code) + " (" + zanto::DeviceErrorName(static_cast<zanto::DeviceError>(code)) + ")";
+        return text.empty() ? out : out + ": " + text;
+    };
+    if (kind == kStatusBusy) return {"busy", "busy " + std::to_string(value) + "%", 0};
+    // The end of a transfer the user cancelled comes as "done" with the cancel code.
+    if (kind == kStatusDone && value == kCancelledCode) return {"cancelled", "cancelled", 10 + static_cast<int>(kCancelledCode)};
+    if (kind == kStatusDone && value == 0) return {"done", "done", 0};
+    if (kind == kStatusDone || kind == kStatusError) {
+        if (value == kHandshakeFailedCode && kind == kStatusError)
+            return {"refused", "the player-memory window is busy or has no such memory (" + errorText(value) + ")",
+                    10 + static_cast<int>(value)};
+        if (value == kCancelledCode) return {"cancelled", "cancelled", 10 + static_cast<int>(value)};
+        return {"error", errorText(value), 10 + static_cast<int>(value)};
+    }
+    return {"unknown", "unknown status " + std::to_string(status), 1};
+}
 
 std::vector<uint8_t> EncodeMediaCommand(uint32_t command, bool card, const std::string& path) {
     std::vector<uint8_t> record(kMediaCommandSize, 0);
@@ -51,165 +120,186 @@ std::vector<uint8_t> EncodeMediaCommand(uint32_t command, bool card, const std::
     return record;
 }
 
-std::string DescribeStatus(uint32_t status) {
-    const uint32_t kind = status & 0xFFFF;
-    const uint32_t value = status >> 16;
-    if (kind == kStatusBusy) return "busy " + std::to_string(value) + "%";
-    if (kind == kStatusDone) return "done";
-    if (kind == kStatusError) return "error " + std::to_string(value);
-    return "unknown " + std::to_string(status);
-}
+std::string DescribeStatus(uint32_t status) { return InterpretStatus(status).text; }
 
 int Run(const std::vector<std::string>& argsIn, const std::string& socketPath, std::ostream& out, std::ostream& err,
         int timeoutMs) {
-    bool json = false, card = false, wait = false;
+    Report report;
+    bool card = false, wait = false;
     std::vector<std::string> args;
+    for (const std::string& a : argsIn)
+        if (a == "--json") report.json = true;
     for (const std::string& a : argsIn) {
-        if (a == "--json")
-            json = true;
-        else if (a == "--card")
+        if (a == "--json") {
+        } else if (a == "--card") {
             card = true;
-        else if (a == "--wait")
+        } else if (a == "--wait") {
             wait = true;
-        else if (a == "--help" || a == "-h") {
+        } else if (a == "--help" || a == "-h") {
             out << kUsage;
             return 0;
-        } else if (a.size() > 1 && a[0] == '-' && a[1] == '-')
-            return Usage(err, "unknown option " + a);
-        else
+        } else if (a.size() > 1 && a[0] == '-' && a[1] == '-') {
+            return Usage(report, out, err, "unknown option " + a);
+        } else {
             args.push_back(a);
+        }
     }
-    if (args.empty()) return Usage(err, "no command");
+    if (args.empty()) return Usage(report, out, err, "no command");
 
     uint32_t kind = 0;
     std::vector<uint8_t> body;
-    std::string name;
     uint32_t command = 0;
     if (args[0] == "play") {
-        if (args.size() < 2) return Usage(err, "play needs at least one FILE");
+        report.command = "play";
+        if (args.size() < 2) return Usage(report, out, err, "play needs at least one FILE");
         std::string text;
         for (size_t i = 1; i < args.size(); ++i) {
+            if (!IsRegularFile(args[i])) {
+                report.missing.push_back(args[i]);
+                continue;
+            }
             const std::string path = Absolute(args[i]);
             if (!text.empty()) text += ' ';
             text += path.find(' ') != std::string::npos ? "\"" + path + "\"" : path;
         }
+        if (text.empty()) {
+            report.outcome = "missing";
+            report.text = args.size() == 2 ? "no such file: " + args[1] : "none of the files exists";
+            report.exit = 1;
+            return report.Print(out, err);
+        }
         kind = kPlayFilesKind;
         body.assign(text.begin(), text.end());
-        name = "play";
     } else if (args[0] == "memory") {
-        if (args.size() < 2) return Usage(err, "memory needs a command");
+        report.command = "memory";
+        if (args.size() < 2) return Usage(report, out, err, "memory needs a command");
         static const std::map<std::string, uint32_t> kCommands = {
             {"download", kDownload}, {"status", kStatus},   {"free", kFreeBytes},     {"total", kTotalBytes},
             {"initialize", kInitialize}, {"cancel", kCancel}, {"connected", kConnected}, {"find", kFind}};
         const auto it = kCommands.find(args[1]);
-        if (it == kCommands.end()) return Usage(err, "unknown memory command " + args[1]);
+        if (it == kCommands.end()) return Usage(report, out, err, "unknown memory command " + args[1]);
         command = it->second;
-        name = args[1];
+        report.command = args[1];
         const bool needsPath = command == kDownload || command == kFind;
-        if (args.size() != (needsPath ? 3u : 2u)) return Usage(err, name + (needsPath ? " needs one argument" : " takes no argument"));
-        if (wait && command != kDownload) return Usage(err, "--wait belongs to download");
+        if (args.size() != (needsPath ? 3u : 2u))
+            return Usage(report, out, err, args[1] + (needsPath ? " needs one argument" : " takes no argument"));
+        if (wait && command != kDownload) return Usage(report, out, err, "--wait belongs to download");
+        if (command == kDownload && !IsRegularFile(args[2])) {
+            report.outcome = "missing";
+            report.text = "no such file: " + args[2];
+            report.exit = 1;
+            return report.Print(out, err);
+        }
         const std::string path = needsPath ? (command == kDownload ? Absolute(args[2]) : args[2]) : std::string();
-        if (path.size() >= kMediaPathSize) return Usage(err, "the path is longer than 259 bytes");
+        if (path.size() >= kMediaPathSize) return Usage(report, out, err, "the path is longer than 259 bytes");
         kind = kMediaKind;
         body = EncodeMediaCommand(command, card, path);
     } else {
-        return Usage(err, "unknown command " + args[0]);
+        return Usage(report, out, err, "unknown command " + args[0]);
     }
 
     zanto::shell::CommandClient client;
     if (!client.Connect(socketPath)) {
-        if (client.PeerRefused())
-            err << "zantoctl: " << client.Error() << "\n";
-        else
-            err << "zantoctl: zantodesk is not running (nothing listens at " << socketPath << ")\n";
-        return 1;
+        report.outcome = client.PeerRefused() ? "foreign-listener" : "not-running";
+        report.text = client.PeerRefused() ? client.Error()
+                                           : "zantodesk is not running (nothing listens at " + socketPath + ")";
+        report.exit = 1;
+        return report.Print(out, err);
     }
     const std::optional<uint32_t> answer = client.Request(kind, body.data(), static_cast<uint32_t>(body.size()), timeoutMs);
     if (!answer) {
-        err << "zantoctl: no answer from zantodesk: " << client.Error() << "\n";
-        return 1;
+        report.outcome = "no-answer";
+        report.text = "no answer from zantodesk: " + client.Error();
+        report.exit = 1;
+        return report.Print(out, err);
     }
     const uint32_t result = *answer;
-    std::optional<uint32_t> finalStatus;
+    report.result = result;
     if (command == kDownload && wait && result == 1) {
         for (;;) {
             std::vector<zanto::shell::WireMessage> status = client.TakeStatus();
             if (!status.empty()) {
-                finalStatus = status.front().a;
+                report.status = status.front().a;
                 break;
             }
             const std::optional<zanto::shell::WireMessage> m = client.Read(-1);
             if (!m) {
-                err << "zantoctl: zantodesk closed the connection before the download ended\n";
-                return 1;
+                report.outcome = "lost";
+                report.text = "zantodesk closed the connection before the download ended";
+                report.exit = 1;
+                return report.Print(out, err);
             }
             if (m->tag == zanto::shell::kTagCommandStatus) {
-                finalStatus = m->a;
+                report.status = m->a;
                 break;
             }
         }
     }
 
     // What the result means for each command, and the exit status.
-    std::string text;
-    int exitCode = 0;
+    auto fromStatus = [&report](uint32_t word, const std::string& prefix) {
+        const StatusOutcome o = InterpretStatus(word);
+        report.outcome = o.outcome;
+        report.text = prefix + o.text;
+        report.exit = o.exit;
+    };
     if (kind == kPlayFilesKind) {
-        text = result == 1 ? "sent" : "refused";
-        exitCode = result == 1 ? 0 : 1;
+        report.outcome = result == 1 ? "sent" : "refused";
+        report.text = result == 1 ? "sent" : "refused";
+        report.exit = result == 1 ? (report.missing.empty() ? 0 : 1) : 1;
     } else if (result == 0 && command != kConnected && command != kFind) {
-        text = "the player-memory window could not be opened";
-        exitCode = 1;
+        report.outcome = "no-window";
+        report.text = "the player-memory window could not be opened";
+        report.exit = 1;
     } else {
         switch (command) {
         case kDownload:
-            if (result == 1) {
-                text = finalStatus ? "download " + DescribeStatus(*finalStatus) : "download started";
-                exitCode = finalStatus ? StatusExit(*finalStatus) : 0;
+            if (result == 1 && report.status) {
+                fromStatus(*report.status, "download ");
+            } else if (result == 1) {
+                report.outcome = "started";
+                report.text = "download started";
             } else {
-                text = "download refused: " + DescribeStatus(result);
-                exitCode = StatusExit(result) == 0 ? 1 : StatusExit(result);
+                fromStatus(result, "download refused: ");
+                if (report.exit == 0) report.exit = 1;
             }
             break;
         case kStatus:
         case kInitialize:
         case kCancel:
-            text = DescribeStatus(result);
-            exitCode = (result & 0xFFFF) == kStatusBusy ? 0 : StatusExit(result);
+            fromStatus(result, "");
             break;
         case kFreeBytes:
         case kTotalBytes:
             if (result == 0xFFFFFFFFu) {
-                text = "cannot read the memory";
-                exitCode = 1;
+                report.outcome = "error";
+                report.text = "cannot read the memory";
+                report.exit = 1;
             } else {
-                text = std::to_string(result);
+                report.outcome = "done";
+                report.text = std::to_string(result);
             }
             break;
         case kConnected:
-            text = result == 1 ? "connected" : "not connected";
-            exitCode = result == 1 ? 0 : 1;
+            report.outcome = result == 1 ? "connected" : "not-connected";
+            report.text = result == 1 ? "connected" : "not connected";
+            report.exit = result == 1 ? 0 : 1;
             break;
         case kFind:
             if (result == 1 || result == 0) {
-                text = result == 1 ? "found" : "not found";
-                exitCode = result == 1 ? 0 : 1;
+                report.outcome = result == 1 ? "found" : "not-found";
+                report.text = result == 1 ? "found" : "not found";
+                report.exit = result == 1 ? 0 : 1;
             } else {
-                text = "error " + std::to_string(result >> 16);
-                exitCode = 10 + static_cast<int>(result >> 16);
+                // Kind 0 with an error in the high word.
+                fromStatus(result | kStatusError, "");
             }
             break;
         default:
             break;
         }
     }
-    if (json) {
-        out << "{\"command\": " << zanto::JsonQuote(name) << ", \"result\": " << result;
-        if (finalStatus) out << ", \"status\": " << *finalStatus;
-        out << ", \"text\": " << zanto::JsonQuote(text) << ", \"exit\": " << exitCode << "}\n";
-    } else {
-        out << text << "\n";
-    }
-    return exitCode;
+    return report.Print(out, err);
 }
 
 }  // namespace zantoctl

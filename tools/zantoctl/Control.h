@@ -24,7 +24,15 @@ inline constexpr size_t kMediaPathSize = 260;
 // The record: command, memory (1 internal, 2 card), wide = 0, the path as 8-bit text.
 std::vector<uint8_t> EncodeMediaCommand(uint32_t command, bool card, const std::string& path);
 
-// A status word in words: "busy 40%", "done", "error 6".
+// What a status word of the player-memory window means: one word for scripts, a text for people
+// and the exit status (0 done or busy, 10 + the error code for an error or a cancel, 1 unknown).
+struct StatusOutcome {
+    std::string outcome;
+    std::string text;
+    int exit;
+};
+StatusOutcome InterpretStatus(uint32_t status);
+// The text alone: "busy 40%", "done", "error 6 (NotConnected): ...".
 std::string DescribeStatus(uint32_t status);
 
 // Runs zantoctl with args (without the program name) against the socket at socketPath; returns

@@ -70,41 +70,53 @@ std::string& FilterText() {
     return text;
 }
 
-// Playlist file questions go through the view's message box.
-class ViewMessages : public playlist::PlaylistMessages {
+// Reports of playlist files read for a drop or a play request: shown without waiting (they only
+// have an OK button), so the drop or the request is done at once.
+class PromptMessages : public playlist::PlaylistMessages {
 public:
-    explicit ViewMessages(std::function<int(const QString&, unsigned)> show) : show_(std::move(show)) {}
-    int Show(const std::string& text, unsigned type) override { return show_(QString::fromStdString(text), type); }
+    explicit PromptMessages(PlaybackPrompt& prompt) : prompt_(prompt) {}
+    int Show(const std::string& text, unsigned type) override {
+        prompt_.Ask(QString::fromStdString(text), type, [](int) {});
+        return playlist::kAnswerOk;
+    }
 
 private:
-    std::function<int(const QString&, unsigned)> show_;
+    PlaybackPrompt& prompt_;
 };
 
 }  // namespace
 
 CPlayerView::CPlayerView(PlayQueue& queue, QWidget* parent, Options options)
-    : QWidget(parent), queue_(queue), options_(std::move(options)), host_(options_.pluginFolder),
-      display_(&skin::GetSkinBitmap, &skin::GetSkinFont) {
+    : QWidget(parent), queue_(queue), options_(std::move(options)), worker_(options_.pluginFolder),
+      display_(&skin::GetSkinBitmap, &skin::GetSkinFont), windowPrompt_(this) {
     setAttribute(Qt::WA_OpaquePaintEvent);
     setAcceptDrops(true);
-    const int32_t stored = settings::ReadVolume();
-    volume_ = stored < 0 ? 0 : (stored > 100 ? 100 : stored);
+    PlaybackPrompt& prompt = options_.prompt != nullptr ? *options_.prompt : windowPrompt_;
+    playback_ = new PlaybackController(queue_, worker_, display_, prompt, this);
+    playback_->SetVolume(std::clamp<int32_t>(settings::ReadVolume(), 0, 100));
     CreateControls();
     control_ = new PlayerControlAdapter(*this);
-    timer100_.setInterval(kPlaybackTimerMs);
+    connect(playback_, &PlaybackController::StateChanged, this, &CPlayerView::OnStateChanged);
+    connect(playback_, &PlaybackController::TrackChanged, this, &CPlayerView::TrackChanged);
+    connect(playback_, &PlaybackController::VolumeChanged, this, &CPlayerView::VolumeChanged);
+    connect(playback_, &PlaybackController::Seeked, this, &CPlayerView::Seeked);
+    connect(playback_, &PlaybackController::DisplayChanged, this, &CPlayerView::UpdateParts);
+    connect(playback_, &PlaybackController::ControlsChanged, this, &CPlayerView::OnControlsChanged);
+    connect(&worker_, &PluginWorker::Reinitialised, this, [this](bool hasPlugins, const QString& filter) {
+        FilterText() = filter.toStdString();
+        playback_->SetPluginsPresent(hasPlugins);
+    });
     timer101_.setInterval(kControlsTimerMs);
     timer102_.setInterval(kQueuedStartMs);
     timer102_.setSingleShot(true);
-    connect(&timer100_, &QTimer::timeout, this, &CPlayerView::TickPlayback);
     connect(&timer101_, &QTimer::timeout, this, &CPlayerView::UpdateControls);
     connect(&timer102_, &QTimer::timeout, this, &CPlayerView::StartQueued);
 }
 
 CPlayerView::~CPlayerView() {
-    timer100_.stop();
     timer101_.stop();
-    host_.Close();
-    settings::WriteVolume(volume_);
+    playback_->Stop();
+    settings::WriteVolume(playback_->Volume());
 }
 
 PlayerControl& CPlayerView::Control() { return *control_; }
@@ -147,13 +159,13 @@ void CPlayerView::InitialUpdate() {
     SetMode(kPlayNormal);
     ApplySkin();
     FilterText() = settings::ReadSfmt();
-    host_.Initialise(&FilterText());
-    seekDragging_ = false;
+    worker_.InitialiseNow(&FilterText());
+    playback_->SetSeekDragging(false);
     for (ui::BitmapSlider* s : {seek_, volumeSlider_}) {
         s->SetRange(0, 100, false);
         s->setEnabled(false);
     }
-    pluginsPresent_ = host_.HasPlugins();
+    playback_->SetPluginsPresent(worker_.HasPlugins());
     SetPlayButton(false);
     timer101_.start();
     UpdateControls();
@@ -210,15 +222,16 @@ void CPlayerView::SetPlayButton(bool actsAsPause) {
     playButton_->update();
 }
 
-int CPlayerView::Ask(const QString& text, unsigned type) {
-    if (options_.messageBox) return options_.messageBox(text, type);
-    return skin::SkinMessageBox(text, window(), type);
+void CPlayerView::OnStateChanged() {
+    SetPlayButton(playback_->State() == kPlaying);
+    emit StateChanged();
 }
 
-void CPlayerView::SetState(PlayState state) {
-    if (state == state_) return;
-    state_ = state;
-    emit StateChanged();
+void CPlayerView::OnControlsChanged() {
+    if (!volumeSlider_->isEnabled() && playback_->VolumeReadable()) volumeSlider_->SetPosition(playback_->Volume());
+    volumeSlider_->setEnabled(playback_->VolumeReadable());
+    seek_->SetPosition(playback_->SeekPosition());
+    if (playback_->ItemOpen()) seek_->setEnabled(true);
 }
 
 void CPlayerView::OnCommand(int id) {
@@ -229,23 +242,19 @@ void CPlayerView::OnCommand(int id) {
     }
     switch (id) {
     case kIdPlay:
-        if (state_ == kPaused) {
-            Play();
-        } else if (state_ == kStopped && Load(StepKind::None, queue_.Mode()) == 1) {
-            Play();
-        }
+        playback_->Play();
         break;
     case kIdPause:
-        Pause();
+        playback_->Pause();
         break;
     case kIdStop:
-        Stop();
+        playback_->Stop();
         break;
     case kIdNext:
-        StepAndPlay(StepKind::Forward, kPlayRepeatAll);
+        playback_->Next();
         break;
     case kIdPrevious:
-        StepAndPlay(StepKind::Backward, kPlayRepeatAll);
+        playback_->Previous();
         break;
     case kIdOpen:
         OpenFiles();
@@ -272,7 +281,7 @@ void CPlayerView::OnCommand(int id) {
         window()->showMinimized();
         break;
     case kIdExit:
-        Stop();
+        playback_->Stop();
         if (window() != this) QMetaObject::invokeMethod(window(), &QWidget::close, Qt::QueuedConnection);
         break;
     default:
@@ -286,161 +295,25 @@ void CPlayerView::PostCreateFrame(int kind, intptr_t lParam) {
     QCoreApplication::postEvent(frame, new ui::MxEvent(ui::kMxCreateFrame, static_cast<uintptr_t>(kind), lParam));
 }
 
-void CPlayerView::ResetDisplay() {
-    display_.Reset();
-    UpdateParts(true, true, true);
-}
-
-int CPlayerView::Load(StepKind step, PlayMode t) {
-    for (;;) {
-        if (queue_.CountMarked() == 0 || (queue_.CurrentFlags() & kEntryMarked) == 0) ResetDisplay();
-        if (step == StepKind::Backward) {
-            if (queue_.StepBackward(t) < 0) return 0;
-        } else if (step == StepKind::Forward) {
-            if (queue_.StepForward(t) < 0) return 0;
-        } else if (queue_.CountMarked() == 0 ||
-                   ((queue_.CurrentFlags() & kEntryMarked) == 0 && queue_.StepForward(queue_.Mode()) < 0)) {
-            return 0;
-        }
-        const std::string path = queue_.CurrentPath();
-        const int entry = queue_.CurrentEntry();
-        const int32_t result = host_.OpenFile(path);
-        if (result == 3) {
-            std::string error;
-            host_.ErrorText(error);
-            Stop();
-            Ask(QString::fromStdString(error), ui::kMbOk);
-            return 0;
-        }
-        if (result != 1) {
-            const int answer = Ask(QString::fromLatin1(kCannotOpenText).arg(QString::fromStdString(FileNameOf(path))), ui::kMbYesNo);
-            queue_.RemoveCurrent();
-            queue_.SetChanged(true);
-            if (answer != ui::kIdYes) {
-                ResetDisplay();
-                return 0;
-            }
-            // The position now names the entry after the one removed: a forward step would pass
-            // over it, so go on with that entry; a backward step still goes to the one before.
-            if (step == StepKind::Forward) step = StepKind::None;
-            continue;
-        }
-        ShowLoaded(entry, path);
-        return 1;
-    }
-}
-
-void CPlayerView::ShowLoaded(int entry, const std::string& path) {
-    std::string title;
-    QString text = QStringLiteral("%1. ").arg(entry + 1);
-    if (host_.TextItem(HMA_DATA_TITLE, title) && !title.empty()) {
-        text += QString::fromStdString(title);
-    } else {
-        text += QString::fromStdString(FileNameOf(path));
-        const int dot = text.lastIndexOf(QLatin1Char('.'));
-        if (dot >= 0) text.truncate(dot);
-    }
-    display_.SetTitle(text);
-    std::string value;
-    display_.SetType(host_.TextItem(HMA_DATA_TYPE, value) ? QString::fromStdString(value) : QString());
-    int32_t stereo = 0;
-    display_.SetChannel(host_.NumberItem(HMA_DATA_STEREO, stereo) ? (stereo != 0 ? 1 : 0) : InfoDisplay::kChannelUnknown);
-    infoMissing_ = false;
-    for (int code : {HMA_DATA_SAMPLERATE, HMA_DATA_BITRATE}) {
-        value.clear();
-        const bool answered = host_.TextItem(code, value);
-        if (answered && value.empty()) infoMissing_ = true;
-        const QString q = answered ? QString::fromStdString(value) : QString();
-        code == HMA_DATA_SAMPLERATE ? display_.SetSampleRate(q) : display_.SetBitRate(q);
-    }
-    int32_t currentVolume = 0;
-    volumeSlider_->setEnabled(host_.NumberItem(HMA_DATA_VOLUME, currentVolume));
-    host_.SetNumberItem(volume_, HMA_DATA_VOLUME);
-    volumeSlider_->SetPosition(volume_);
-    seek_->setEnabled(true);
-    UpdateParts(true, true, true);
-    emit TrackChanged();
-}
-
-void CPlayerView::AskMissingInfo() {
-    infoMissing_ = false;
-    std::string value;
-    for (int code : {HMA_DATA_SAMPLERATE, HMA_DATA_BITRATE}) {
-        value.clear();
-        if (!host_.TextItem(code, value)) continue;
-        if (value.empty()) infoMissing_ = true;
-        code == HMA_DATA_SAMPLERATE ? display_.SetSampleRate(QString::fromStdString(value))
-                                    : display_.SetBitRate(QString::fromStdString(value));
-    }
-    UpdateParts(false, false, true);
-}
-
-void CPlayerView::Play() {
-    host_.Play();
-    const bool wasStopped = state_ == kStopped;
-    SetState(kPlaying);
-    Refresh();
-    if (wasStopped) timer100_.start();
-    SetPlayButton(true);
-}
-
-void CPlayerView::Pause() {
-    host_.Pause();
-    SetState(kPaused);
-    SetPlayButton(false);
-}
-
-void CPlayerView::Stop() {
-    timer100_.stop();
-    host_.Close();
-    SetState(kStopped);
-    Refresh();
-    display_.RestartScroll();
-    UpdateParts(true, false, false);
-    SetPlayButton(false);
-    volumeSlider_->setEnabled(false);
-}
-
-void CPlayerView::StepAndPlay(StepKind step, PlayMode t) {
-    Stop();
-    if (Load(step, t) == 1) Play();
-}
-
-void CPlayerView::Start() {
-    Stop();
-    if (!pluginsPresent_) return;
-    queue_.SetPosition(-1, IndexKind::ByOrder);
-    queue_.SetChanged(true);
-    OnCommand(kIdPlay);
-}
+void CPlayerView::Start() { playback_->Start(); }
 
 void CPlayerView::PlayFiles(const std::vector<std::string>& paths) {
-    queue_.Clear();
-    queue_.AddAll(paths);
-    Start();
+    ReplaceQueue(paths);
+    playback_->Start();
 }
 
-void CPlayerView::TickPlayback() {
-    display_.ScrollTitle(false);
-    UpdateParts(true, false, false);
-    if (!host_.IsOpen()) return;
-    const int32_t state = host_.State();
-    if (state == HMA_STATE_STOPPED) {
-        const int position = Refresh();
-        if (position >= host_.Duration()) StepAndPlay(StepKind::Forward, queue_.Mode());
-    } else if (state == HMA_STATE_ERROR) {
-        std::string error;
-        host_.ErrorText(error);
-        Stop();
-        Ask(QString::fromStdString(error), ui::kMbOk);
-    } else {
-        Refresh();
-    }
+void CPlayerView::ReplaceQueue(const std::vector<std::string>& paths) {
+    queue_.Clear();
+    PromptMessages messages(options_.prompt != nullptr ? *options_.prompt : windowPrompt_);
+    playlist::PlaylistFiles files(queue_, messages);
+    for (const std::string& path : paths) files.AddPath(path, -1);
 }
+
+void CPlayerView::TickPlayback() { playback_->TickPlayback(); }
 
 void CPlayerView::UpdateControls() {
-    const bool stopped = state_ == kStopped;
-    const bool marked = pluginsPresent_ && queue_.CountMarked() > 0;
+    const bool stopped = State() == kStopped;
+    const bool marked = PluginsPresent() && queue_.CountMarked() > 0;
     playButton_->setEnabled(!stopped || marked);
     buttons_[kIdStop]->setEnabled(!stopped);
     buttons_[kIdNext]->setEnabled(marked);
@@ -457,36 +330,7 @@ void CPlayerView::StartQueued() {
     OnCommand(kIdPlay);
 }
 
-int CPlayerView::Refresh() {
-    int32_t position = 0;
-    int32_t duration = 0;
-    if (host_.IsOpen()) {
-        if (infoMissing_) AskMissingInfo();
-        position = host_.Position();
-        duration = host_.Duration();
-    }
-    const int mark = state_ == kPlaying ? 1 : (state_ == kStopped ? 0 : 1 - display_.PlayMark());
-    if (mark != display_.PlayMark()) {
-        display_.SetPlayMark(mark);
-        update(display_.MarksRect());
-    }
-    if (duration == 0) {
-        display_.SetTimeText(QString::fromLatin1(kNoTime));
-        UpdateParts(false, true, false);
-        return 0;
-    }
-    if (position < 0 || duration < 0) return -1;
-    position = std::min(position, duration);
-    if (!seekDragging_) seek_->SetPosition(static_cast<int>(static_cast<int64_t>(position) * 100 / duration));
-    display_.SetTimeText(QString::fromStdString(DigitsText(position, duration, showElapsed_)));
-    const QString durationText = QString::fromStdString(DurationText(duration));
-    if (durationText != display_.DurationText()) {
-        display_.SetDurationText(durationText);
-        UpdateParts(true, false, false);
-    }
-    UpdateParts(false, true, false);
-    return position;
-}
+int CPlayerView::Refresh() { return playback_->Refresh(); }
 
 void CPlayerView::UpdateParts(bool title, bool digits, bool texts) {
     if (title) update(display_.TitleRect());
@@ -497,22 +341,8 @@ void CPlayerView::UpdateParts(bool title, bool digits, bool texts) {
     }
 }
 
-int64_t CPlayerView::PositionMs() { return host_.IsOpen() ? host_.Position() : 0; }
-int64_t CPlayerView::DurationMs() { return host_.IsOpen() ? host_.Duration() : 0; }
-
-void CPlayerView::SeekPercent(int percent) {
-    const int64_t duration = DurationMs();
-    SeekMs(duration * percent / 100);
-}
-
-void CPlayerView::SeekMs(int64_t ms) {
-    if (!host_.IsOpen()) return;
-    const int64_t duration = host_.Duration();
-    ms = std::clamp<int64_t>(ms, 0, duration);
-    host_.MoveTo(static_cast<int32_t>(ms));
-    Refresh();
-    emit Seeked(ms);
-}
+void CPlayerView::SeekPercent(int percent) { playback_->SeekPercent(percent); }
+void CPlayerView::SeekMs(int64_t ms) { playback_->SeekMs(ms); }
 
 namespace {
 
@@ -539,10 +369,10 @@ std::optional<int> ScrolledValue(int code, int position, const ui::BitmapSlider&
 void CPlayerView::OnSeekScrolled(int code, int position) {
     // While the thumb is dragged the position is left alone; it is taken when the thumb is let go.
     if (code == ui::BitmapSlider::kThumbTrack) {
-        seekDragging_ = true;
+        playback_->SetSeekDragging(true);
         return;
     }
-    if (code == ui::BitmapSlider::kThumbPosition) seekDragging_ = false;
+    if (code == ui::BitmapSlider::kThumbPosition) playback_->SetSeekDragging(false);
     if (const std::optional<int> percent = ScrolledValue(code, position, *seek_)) SeekPercent(*percent);
 }
 
@@ -550,31 +380,20 @@ void CPlayerView::OnVolumeScrolled(int code, int position) {
     if (code == ui::BitmapSlider::kThumbTrack) {
         // Dragging sends only changes.
         if (position != lastVolumeSent_) {
-            SendVolume(position);
+            playback_->SetVolume(position);
             lastVolumeSent_ = position;
         }
         return;
     }
-    if (const std::optional<int> volume = ScrolledValue(code, position, *volumeSlider_)) SendVolume(*volume);
-}
-
-void CPlayerView::SendVolume(int volume) {
-    volume = std::clamp(volume, 0, 100);
-    const bool changed = volume != volume_;
-    volume_ = volume;
-    if (host_.IsOpen()) host_.SetNumberItem(volume_, HMA_DATA_VOLUME);
-    if (changed) emit VolumeChanged();
+    if (const std::optional<int> volume = ScrolledValue(code, position, *volumeSlider_)) playback_->SetVolume(*volume);
 }
 
 void CPlayerView::SetVolume(int volume) {
-    SendVolume(volume);
-    volumeSlider_->SetPosition(volume_);
+    playback_->SetVolume(volume);
+    volumeSlider_->SetPosition(playback_->Volume());
 }
 
-void CPlayerView::ToggleTimeDisplay() {
-    showElapsed_ = !showElapsed_;
-    Refresh();
-}
+void CPlayerView::ToggleTimeDisplay() { playback_->ToggleTimeDisplay(); }
 
 void CPlayerView::OpenFiles() {
     const QStringList names = QFileDialog::getOpenFileNames(window(), QString(), QString::fromStdString(settings::ReadLodir()),
@@ -589,22 +408,17 @@ void CPlayerView::OpenFiles() {
 void CPlayerView::RunOptions() {
     if (!options_.runOptions || !options_.runOptions(window())) return;
     // The dialog stored the filter text and the plug-in choice; take them up as the host does.
-    FilterText() = settings::ReadSfmt();
-    host_.Initialise(&FilterText());
-    pluginsPresent_ = host_.HasPlugins();
+    worker_.Reinitialise(settings::ReadSfmt());
 }
 
 bool CPlayerView::event(QEvent* event) {
     if (ui::MxEvent::Is(event, ui::kMxPlayFiles)) {
         auto* mx = static_cast<ui::MxEvent*>(event);
         if (mx->wParam == 0) {
-            if (mx->lParam != 0) {
-                queue_.Clear();
-                queue_.AddAll(ParseFileListBlock(reinterpret_cast<const char*>(mx->lParam)));
-            }
+            if (mx->lParam != 0) ReplaceQueue(ParseFileListBlock(reinterpret_cast<const char*>(mx->lParam)));
             Start();
-        } else if (mx->wParam == 1 && state_ != kStopped) {
-            Stop();
+        } else if (mx->wParam == 1 && State() != kStopped) {
+            playback_->Stop();
             OnCommand(kIdPlay);
         }
         mx->result = 0;
@@ -628,7 +442,7 @@ void CPlayerView::mousePressEvent(QMouseEvent* event) {
             ui::StartWindowDrag(this);
             return;
         }
-        if (pluginsPresent_ && display_.DigitsHitArea().contains(at)) {
+        if (PluginsPresent() && display_.DigitsHitArea().contains(at)) {
             ToggleTimeDisplay();
             return;
         }
@@ -692,15 +506,12 @@ void CPlayerView::dropEvent(QDropEvent* event) {
     dropAccepted_ = false;
     ui::AnswerCopy(event);
     event->accept();
-    if (pluginsPresent_) DropPaths(DroppedPaths(event->mimeData()));
+    if (PluginsPresent()) DropPaths(DroppedPaths(event->mimeData()));
 }
 
 void CPlayerView::DropPaths(const std::vector<std::string>& paths) {
     if (queue_.CountSelected() == 0) {
-        queue_.Clear();
-        ViewMessages messages([this](const QString& text, unsigned type) { return Ask(text, type); });
-        playlist::PlaylistFiles files(queue_, messages);
-        for (const std::string& path : paths) files.AddPath(path, -1);
+        ReplaceQueue(paths);
     } else {
         // Entries selected in the playlist editor win over what was dropped: they become the
         // marked set.

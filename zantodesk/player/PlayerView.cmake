@@ -1,5 +1,6 @@
 # The player window: the view, its information area and the models behind it (title scroll, time
-# texts), and the control interface for outside controllers.
+# texts), the playback controller over the plug-in worker thread, and the control interface for
+# outside controllers.
 find_package(Qt6 REQUIRED COMPONENTS Core Gui Widgets)
 add_library(zanto_playerview STATIC
   ${CMAKE_CURRENT_LIST_DIR}/CPlayerView.cpp
@@ -9,6 +10,13 @@ add_library(zanto_playerview STATIC
   ${CMAKE_CURRENT_LIST_DIR}/TimeText.cpp
   ${CMAKE_CURRENT_LIST_DIR}/PlayerControlAdapter.cpp
   ${CMAKE_CURRENT_LIST_DIR}/PlayerControlAdapter.h
+  ${CMAKE_CURRENT_LIST_DIR}/PluginWorker.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/PluginWorker.h
+  ${CMAKE_CURRENT_LIST_DIR}/PlaybackController.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/PlaybackController.h
+  ${CMAKE_CURRENT_LIST_DIR}/PlaybackPrompt.h
+  ${CMAKE_CURRENT_LIST_DIR}/WindowPrompt.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/WindowPrompt.h
   ${CMAKE_CURRENT_LIST_DIR}/PlayerKeys.cpp
   ${CMAKE_CURRENT_LIST_DIR}/PlayerReader.cpp
   ${CMAKE_CURRENT_LIST_DIR}/PlayerKeys.h

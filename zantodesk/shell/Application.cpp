@@ -29,7 +29,7 @@ namespace zanto::shell {
 namespace {
 
 constexpr const char* kUsage =
-    "usage: zantodesk [--virtual-player DIR] [FILE...]\n\n"
+    "usage: zantodesk [--virtual-player DIR] [--] [FILE...]\n\n"
     "  --virtual-player DIR  use the built-in virtual player kept in DIR (made on first use;\n"
     "                        also $ZANTO_VIRTUAL_PLAYER) instead of the parallel port\n"
     "  --version             print the program's version and end\n\n"
@@ -80,6 +80,13 @@ Arguments ParseArguments(const std::vector<std::string>& args) {
             a.help = true;
         } else if (arg == "--version") {
             a.version = true;
+        } else if (arg == "--") {
+            // Everything after it is a file, whatever it begins with.
+            a.files.insert(a.files.end(), args.begin() + static_cast<std::ptrdiff_t>(i) + 1, args.end());
+            return a;
+        } else if (arg.size() > 1 && arg[0] == '-') {
+            a.error = "unknown option " + arg;
+            return a;
         } else {
             a.files.push_back(arg);
         }

@@ -35,7 +35,7 @@ CMainFrame::CMainFrame(player::PlayQueue& queue, Options options)
     setAttribute(Qt::WA_OpaquePaintEvent);
     player::CPlayerView::Options viewOptions;
     if (!options_.pluginFolder.empty()) viewOptions.pluginFolder = options_.pluginFolder;
-    viewOptions.messageBox = [this](const QString& text, unsigned type) { return Ask(text, type); };
+    viewOptions.prompt = options_.playerPrompt;
     viewOptions.runOptions = [](QWidget* owner) {
         const OptionsRunner run = TheWindowKinds().options;
         return run != nullptr && run(owner);
@@ -146,6 +146,9 @@ bool CMainFrame::event(QEvent* event) {
 }
 
 void CMainFrame::closeEvent(QCloseEvent* event) {
+    // Boxes still up are closed with their Cancel (or No, or OK) answer: nothing waits on a person
+    // once the program is to end.
+    skin::CloseOpenMessageBoxes();
     const MemViewApi& api = options_.memView != nullptr ? *options_.memView : LibraryMemViewApi();
     if (closeAgreed_ || api.closeAll == nullptr || api.closeAll() != 0) {
         closeRetry_.stop();
@@ -153,14 +156,19 @@ void CMainFrame::closeEvent(QCloseEvent* event) {
         emit Closed();
         return;
     }
-    // A player-memory window is busy (a transfer runs): ask again every 100 ms.
+    // A player-memory window is busy (a transfer runs; it was told to stop): ask again every
+    // 100 ms, for at most the close limit.
     event->ignore();
-    closeRetry_.start();
+    if (!closeRetry_.isActive()) {
+        closeTicks_ = 0;
+        closeRetry_.start();
+    }
 }
 
 void CMainFrame::RetryClose() {
     const MemViewApi& api = options_.memView != nullptr ? *options_.memView : LibraryMemViewApi();
-    if (api.closeAll == nullptr || api.closeAll() != 0) {
+    ++closeTicks_;
+    if (api.closeAll == nullptr || api.closeAll() != 0 || closeTicks_ * kCloseRetryMs >= options_.closeLimitMs) {
         closeRetry_.stop();
         closeAgreed_ = true;
         close();

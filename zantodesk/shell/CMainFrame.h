@@ -14,6 +14,7 @@
 
 namespace zanto::player {
 class CPlayerView;
+class PlaybackPrompt;
 }
 
 namespace zanto::shell {
@@ -21,8 +22,13 @@ namespace zanto::shell {
 struct MainFrameOptions {
     const MemViewApi* memView = nullptr;  // default: the library's exports
     std::string pluginFolder;             // default: "Plug-in" beside the program
-    // Questions of the frame and the player (default: the skinned message box).
+    // Questions of the frame (default: the skinned message box).
     std::function<int(const QString& text, unsigned type)> messageBox;
+    // Questions of the player (default: the skinned message box, window-modal).
+    player::PlaybackPrompt* playerPrompt = nullptr;
+    // How long a close waits for the player-memory windows to agree before the program ends
+    // anyway (their transfers were told to stop at the first ask); a logout must not hang.
+    int closeLimitMs = 4000;
 };
 
 class CMainFrame : public QWidget {
@@ -69,6 +75,7 @@ private:
     std::vector<Frame> frames_;
     bool serving_ = false;
     bool closeAgreed_ = false;
+    int closeTicks_ = 0;
     QTimer closeRetry_;
 };
 

@@ -14,9 +14,10 @@ namespace zanto::shell {
 void RequestRelay::HandleRequest(CommandConnection* connection, uint32_t kind, const QByteArray& body,
                                  std::function<void(uint32_t)> answer) {
     if (kind == ui::kPlayFilesCopyDataId) {
+        // Answered before anything is played: the sender never waits on the player or a person.
+        answer(1);
         const std::vector<std::string> files = PlayableFiles(std::string(body.constData(), static_cast<size_t>(body.size())));
         if (!files.empty()) frame_.SendPlayFiles(files);
-        answer(1);
         return;
     }
     if (kind == ui::kMediaCopyDataId) {

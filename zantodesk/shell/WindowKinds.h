@@ -3,6 +3,9 @@
 // asks for. Each window's module fills its slot once at start-up (RegisterWindowKinds); a slot
 // left empty makes its request answer 0 and do nothing visible, so the frame builds and runs
 // before every window exists.
+#include <QString>
+#include <QUrl>
+
 class QWidget;
 
 namespace zanto::shell {
@@ -43,6 +46,12 @@ inline constexpr int kHelpCd = 2;
 inline constexpr int kHelpInternalMemory = 3;
 inline constexpr int kHelpCard = 4;
 inline constexpr int kHelpOptions = 5;
+// Without a browser to show it, a box says where the guide is.
 void OpenHelp(int context);
+// The text of that box.
+QString HelpUnavailableText(int context);
+// What shows a page (tests give their own); null: the desktop's browser.
+using HelpBrowser = bool (*)(const QUrl& url);
+void SetHelpBrowser(HelpBrowser browser);
 
 }  // namespace zanto::shell

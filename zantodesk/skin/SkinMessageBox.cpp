@@ -259,6 +259,39 @@ int SkinMessageBox(const QString& text, QWidget* owner, unsigned type) {
     return box.exec();
 }
 
+SkinMessageDialog* OpenSkinMessageBox(const QString& text, QWidget* owner, unsigned type,
+                                      std::function<void(int)> answered) {
+    const QString stripped = text.trimmed();
+    QObject* context = owner != nullptr ? static_cast<QObject*>(owner) : qApp;
+    if (stripped.isEmpty()) {
+        if (answered) QMetaObject::invokeMethod(context, [answered] { answered(ui::kIdOk); }, Qt::QueuedConnection);
+        return nullptr;
+    }
+    auto* box = new SkinMessageDialog(stripped, owner, type);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    if (answered) QObject::connect(box, &QDialog::finished, context, [answered](int result) { answered(result); });
+    box->open();
+    return box;
+}
+
+int MessageBoxDismissAnswer(unsigned type) {
+    switch (Kind(type)) {
+    case ui::kMbOkCancel:
+    case ui::kMbYesNoCancel:
+    case ui::kMbRetryCancel: return ui::kIdCancel;
+    case ui::kMbYesNo: return ui::kIdNo;
+    case ui::kMbAbortRetryIgnore: return ui::kIdAbort;
+    default: return ui::kIdOk;
+    }
+}
+
+void CloseOpenMessageBoxes() {
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        auto* box = qobject_cast<SkinMessageDialog*>(widget);
+        if (box != nullptr && box->isVisible()) box->done(MessageBoxDismissAnswer(box->Type()));
+    }
+}
+
 int SkinMessageBoxProc(const char* text, QWidget* owner, unsigned type) {
     return SkinMessageBox(text != nullptr ? QString::fromUtf8(text) : QString(), owner, type);
 }

@@ -6,6 +6,7 @@
 #include <QPixmap>
 #include <QTimer>
 #include <array>
+#include <functional>
 
 #include "common/ui/SkinCallbacks.h"
 #include "common/ui/SkinPalette.h"
@@ -48,6 +49,7 @@ public:
     ~SkinMessageDialog() override;
 
     unsigned Type() const { return type_; }
+    const QString& Text() const { return text_; }
     const MessageBoxLayout& Layout() const { return layout_; }
     ui::BitmapButton* Button(int index) const { return buttons_[static_cast<size_t>(index)]; }
     // The first tick of timer 100: stop it and focus the default button.
@@ -74,8 +76,20 @@ private:
 };
 
 // Shows text in the box owned by owner and returns the button code; a text that is empty once
-// stripped of white space shows nothing and answers OK (1).
+// stripped of white space shows nothing and answers OK (1). Runs a nested event loop: only for a
+// person's own action, never for a socket request, a D-Bus call, a timer, a worker or a drop.
 int SkinMessageBox(const QString& text, QWidget* owner, unsigned type);
+// The same without waiting: the box opens window-modal (open()) and the call returns at once;
+// answered gets the button code from the event loop when the box closes (OK for an empty text).
+// The box deletes itself; when owner goes first the box goes with it and answered is not called.
+// Returns the box, or null for an empty text.
+SkinMessageDialog* OpenSkinMessageBox(const QString& text, QWidget* owner, unsigned type,
+                                      std::function<void(int)> answered);
+// The answer a box gives when it is closed without a button (the program ends): Cancel, No,
+// Abort or OK, whichever the type has.
+int MessageBoxDismissAnswer(unsigned type);
+// Closes every box that is open, each with its dismiss answer (the program ends).
+void CloseOpenMessageBoxes();
 // The same in the form the player-memory library calls (UTF-8 text).
 int SkinMessageBoxProc(const char* text, QWidget* owner, unsigned type);
 

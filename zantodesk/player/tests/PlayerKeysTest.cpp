@@ -37,6 +37,10 @@ struct PlayerKeysTest : ::testing::Test {
     DiskAudio audio{dir / "out.raw"};
     std::string plugins = dir / "Plug-in";
     PlayQueue queue;
+    // Every question is answered No at once.
+    struct AnswerNo : PlaybackPrompt {
+        void Ask(const QString&, unsigned, std::function<void(int)> answer) override { answer(ui::kIdNo); }
+    } answerNo;
     QWidget frame;
     std::unique_ptr<CPlayerView> view;
 
@@ -49,7 +53,7 @@ struct PlayerKeysTest : ::testing::Test {
         ASSERT_TRUE(WriteSineMp3(dir / "c.mp3", {1.0}));
         PlayerViewOptions options;
         options.pluginFolder = plugins;
-        options.messageBox = [](const QString&, unsigned) { return ui::kIdNo; };
+        options.prompt = &answerNo;
         view = std::make_unique<CPlayerView>(queue, &frame, options);
         view->InitialUpdate();
         for (const char* name : {"a.mp3", "b.mp3", "c.mp3"}) queue.Add(dir / name);
@@ -62,11 +66,19 @@ struct PlayerKeysTest : ::testing::Test {
     }
     void TearDown() override { view.reset(); }
 
-    static void Key(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+    void Key(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
         QTest::keyClick(QApplication::focusWidget(), key, modifiers);
+        Settle();
+    }
+    // The plug-in opens items on its own thread: until what a key started has arrived.
+    void Settle() {
+        WaitFor([&] {
+            QApplication::processEvents(QEventLoop::AllEvents, 5);
+            return !view->Playback().Loading();
+        });
     }
     // Tabs until target has the focus; false when a whole round does not reach it.
-    static bool TabTo(QWidget* target) {
+    bool TabTo(QWidget* target) {
         for (int i = 0; i < 40 && QApplication::focusWidget() != target; ++i) Key(Qt::Key_Tab);
         return QApplication::focusWidget() == target;
     }
@@ -107,7 +119,11 @@ TEST_F(PlayerKeysTest, PlayAFileAndStepThroughTheList) {
     ASSERT_EQ(view->State(), CPlayerView::kPaused);  // Space on a slider is Play/Pause as well
     // Each arrow seeks five seconds from where the player is now (paused, so it stays there).
     QSignalSpy seeked(view.get(), &CPlayerView::Seeked);
-    ASSERT_TRUE(WaitFor([&] { return view->DurationMs() > 10000; }));  // the decoder has measured the file
+    ASSERT_TRUE(WaitFor([&] {  // the decoder has measured the file and the player has asked it
+        view->TickPlayback();
+        QApplication::processEvents(QEventLoop::AllEvents, 20);
+        return view->DurationMs() > 10000;
+    }));
     int64_t from = view->PositionMs();
     Key(Qt::Key_Right);
     ASSERT_EQ(seeked.count(), 1);
@@ -210,6 +226,7 @@ TEST_F(PlayerKeysTest, AReaderReadsTheTitleTimeAndStateAndPressesPlay) {
     EXPECT_EQ(play->role(), QAccessible::Button);
     EXPECT_EQ(play->text(QAccessible::Name), QStringLiteral("Begin playback of current selection"));
     play->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    Settle();
     ASSERT_EQ(view->State(), CPlayerView::kPlaying);
     EXPECT_EQ(play->text(QAccessible::Name), QStringLiteral("Pause playback of current selection"));
     QApplication::processEvents();  // the texts follow the view's repaint

@@ -37,6 +37,29 @@ QT_END_NAMESPACE
 
 namespace {
 
+// Questions as a person would answer them: from a script at once, or held until the test answers.
+struct ScriptedPrompt : PlaybackPrompt {
+    std::vector<QString> asked;
+    std::deque<int> answers;  // used up in order; No once empty
+    bool hold = false;        // keep the question up until Answer
+    std::deque<std::function<void(int)>> pending;
+    void Ask(const QString& text, unsigned, std::function<void(int)> answer) override {
+        asked.push_back(text);
+        if (hold) {
+            pending.push_back(std::move(answer));
+            return;
+        }
+        const int a = answers.empty() ? ui::kIdNo : answers.front();
+        if (!answers.empty()) answers.pop_front();
+        answer(a);
+    }
+    void Answer(int a) {
+        auto next = std::move(pending.front());
+        pending.pop_front();
+        next(a);
+    }
+};
+
 struct PlayerViewTest : ::testing::Test {
     QApplication& app = QtApp();
     TempDir dir;
@@ -45,8 +68,9 @@ struct PlayerViewTest : ::testing::Test {
     std::string plugins = dir / "Plug-in";
     PlayQueue queue;
     QWidget frame;
-    std::vector<QString> asked;
-    std::deque<int> answers;
+    ScriptedPrompt prompt;
+    std::vector<QString>& asked = prompt.asked;
+    std::deque<int>& answers = prompt.answers;
     std::unique_ptr<CPlayerView> view;
 
     void SetUp() override {
@@ -65,26 +89,46 @@ struct PlayerViewTest : ::testing::Test {
     void MakeView(const std::string& pluginFolder = "") {
         PlayerViewOptions options;
         options.pluginFolder = pluginFolder.empty() ? plugins : pluginFolder;
-        options.messageBox = [this](const QString& text, unsigned) {
-            asked.push_back(text);
-            if (answers.empty()) return ui::kIdNo;
-            const int a = answers.front();
-            answers.pop_front();
-            return a;
-        };
+        options.prompt = &prompt;
         view = std::make_unique<CPlayerView>(queue, &frame, options);
         view->InitialUpdate();
     }
     void Queue(std::initializer_list<const char*> names) {
         for (const char* n : names) queue.Add(dir / n);
     }
+    // Runs work on the plug-in's thread and waits for it (and for what it announced before).
+    bool OnHost(std::function<void(PluginHost&)> work) {
+        bool done = false;
+        view->Worker().RunOnHost(std::move(work), [&] { done = true; });
+        return WaitFor([&] {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+            return done;
+        }, std::chrono::seconds(20));
+    }
+    // Until the player has had every plug-in answer and nothing is being opened (a question that
+    // is held up counts as settled when questionUp is set).
+    bool Settle(bool questionUp = false) {
+        for (int round = 0; round < 200; ++round) {
+            if (!OnHost([](PluginHost&) {})) return false;
+            QCoreApplication::processEvents();
+            if (!view->Playback().Loading() && view->Playback().QuestionUp() == questionUp) return true;
+        }
+        return false;
+    }
+    void Command(int id) {
+        view->OnCommand(id);
+        ASSERT_TRUE(Settle());
+    }
     // The open item comes to its end, as the scripted plug-in is told: at its last millisecond,
     // stopped; then the playback timer ticks.
     void FinishItem() {
-        ASSERT_TRUE(view->Host().IsOpen());
-        view->Host().MoveTo(view->Host().Duration());
-        view->Host().Stop();
+        ASSERT_TRUE(view->Playback().ItemOpen());
+        ASSERT_TRUE(OnHost([](PluginHost& host) {
+            host.MoveTo(host.Duration());
+            host.Stop();
+        }));
         view->TickPlayback();
+        ASSERT_TRUE(Settle());
     }
     QString Title() const { return view->Display().Title(); }
 };
@@ -92,7 +136,7 @@ struct PlayerViewTest : ::testing::Test {
 TEST_F(PlayerViewTest, AFileThatCannotOpenAsksString20AndYesGoesOnWithTheFileAfterIt) {
     Queue({"a.mp3", "broken.mp3", "b.mp3"});
     MakeView();
-    view->OnCommand(CPlayerView::kIdPlay);
+    Command(CPlayerView::kIdPlay);
     EXPECT_EQ(view->State(), CPlayerView::kPlaying);
     EXPECT_EQ(Title(), QStringLiteral("1. a"));
     EXPECT_EQ(view->PlayButtonId(), CPlayerView::kIdPause);
@@ -101,7 +145,7 @@ TEST_F(PlayerViewTest, AFileThatCannotOpenAsksString20AndYesGoesOnWithTheFileAft
     EXPECT_EQ(view->Display().Channel(), 1);
 
     answers = {ui::kIdYes};
-    view->OnCommand(CPlayerView::kIdNext);
+    Command(CPlayerView::kIdNext);
     ASSERT_EQ(asked.size(), 1u);
     EXPECT_EQ(asked[0], QStringLiteral("broken.mp3\nCannot open file or file type is unsupported. Continue?"));
     EXPECT_EQ(view->State(), CPlayerView::kPlaying);
@@ -115,7 +159,7 @@ TEST_F(PlayerViewTest, NoToString20StopsWithTheDisplayResetAndTheEntryGone) {
     Queue({"broken.mp3", "a.mp3"});
     MakeView();
     answers = {ui::kIdNo};
-    view->OnCommand(CPlayerView::kIdPlay);
+    Command(CPlayerView::kIdPlay);
     EXPECT_EQ(asked.size(), 1u);
     EXPECT_EQ(view->State(), CPlayerView::kStopped);
     EXPECT_TRUE(Title().isEmpty());
@@ -128,12 +172,12 @@ TEST_F(PlayerViewTest, NoToString20StopsWithTheDisplayResetAndTheEntryGone) {
 TEST_F(PlayerViewTest, NextAndPreviousWrapAroundTheList) {
     Queue({"a.mp3", "b.mp3"});
     MakeView();
-    view->OnCommand(CPlayerView::kIdPlay);
-    view->OnCommand(CPlayerView::kIdNext);
+    Command(CPlayerView::kIdPlay);
+    Command(CPlayerView::kIdNext);
     EXPECT_EQ(Title(), QStringLiteral("2. b"));
-    view->OnCommand(CPlayerView::kIdNext);
+    Command(CPlayerView::kIdNext);
     EXPECT_EQ(Title(), QStringLiteral("1. a"));
-    view->OnCommand(CPlayerView::kIdPrevious);
+    Command(CPlayerView::kIdPrevious);
     EXPECT_EQ(Title(), QStringLiteral("2. b"));
 }
 
@@ -155,14 +199,15 @@ TEST_P(PlayerViewEndOfItemTest, TheEndOfAnItemFollowsThePlayMode) {
     Queue({"a.mp3", "b.mp3"});
     MakeView(scripted);
     view->StartQueued();
-    for (int i = 0; i < GetParam().first; ++i) view->OnCommand(CPlayerView::kIdNext);
+    ASSERT_TRUE(Settle());
+    for (int i = 0; i < GetParam().first; ++i) Command(CPlayerView::kIdNext);
     view->SetMode(GetParam().mode);
     FinishItem();
     const QString next = QString::fromLatin1(GetParam().next);
     if (next.isEmpty()) {
         EXPECT_EQ(view->State(), CPlayerView::kStopped);
         EXPECT_FALSE(view->PlaybackTimerActive());
-        EXPECT_FALSE(view->Host().IsOpen());
+        EXPECT_FALSE(view->Playback().ItemOpen());
     } else {
         EXPECT_EQ(view->State(), CPlayerView::kPlaying);
         EXPECT_EQ(Title(), next);
@@ -202,8 +247,10 @@ TEST_F(PlayerViewTest, PauseResumeStopAndTheControlsThatGoWithThem) {
     EXPECT_FALSE(view->Button(CPlayerView::kIdStop)->isEnabled());
     EXPECT_EQ(view->Button(CPlayerView::kIdPlay)->toolTip(), QStringLiteral("Begin playback of current selection"));
     view->Button(CPlayerView::kIdPlay)->click();
+    ASSERT_TRUE(Settle());
     EXPECT_EQ(view->Button(CPlayerView::kIdPlay)->toolTip(), QStringLiteral("Pause playback of current selection"));
     view->Button(CPlayerView::kIdPlay)->click();
+    ASSERT_TRUE(Settle());
     EXPECT_EQ(view->State(), CPlayerView::kPaused);
     // The play mark blinks while paused.
     const int mark = view->Display().PlayMark();
@@ -212,6 +259,7 @@ TEST_F(PlayerViewTest, PauseResumeStopAndTheControlsThatGoWithThem) {
     view->UpdateControls();
     EXPECT_TRUE(view->Button(CPlayerView::kIdStop)->isEnabled());
     view->Button(CPlayerView::kIdPlay)->click();
+    ASSERT_TRUE(Settle());
     EXPECT_EQ(view->State(), CPlayerView::kPlaying);
     view->Button(CPlayerView::kIdStop)->click();
     EXPECT_EQ(view->State(), CPlayerView::kStopped);
@@ -223,9 +271,13 @@ TEST_F(PlayerViewTest, AClickOnTheDigitsSwitchesBetweenElapsedAndRemainingTime) 
     ASSERT_TRUE(WriteSineMp3(dir / "long.mp3", {70.0, 22050, 1, 32}));
     MakeView();
     Queue({"long.mp3"});
-    view->OnCommand(CPlayerView::kIdPlay);
-    view->OnCommand(CPlayerView::kIdPause);
-    ASSERT_TRUE(WaitFor([&] { return view->DurationMs() > 0; }));  // seeks are clamped to the known length
+    Command(CPlayerView::kIdPlay);
+    Command(CPlayerView::kIdPause);
+    // Seeks are clamped to the length the plug-in last told.
+    ASSERT_TRUE(WaitFor([&] {
+        view->TickPlayback();
+        return Settle() && view->DurationMs() > 0;
+    }));
     view->SeekMs(65000);
     ASSERT_TRUE(WaitFor([&] { return view->PositionMs() >= 65000; }));
     view->Refresh();
@@ -244,10 +296,13 @@ TEST_F(PlayerViewTest, SliderCodesSeekAndSetTheVolume) {
     ASSERT_TRUE(WriteSineMp3(dir / "long.mp3", {20.0, 22050, 1, 32}));
     MakeView();
     Queue({"long.mp3"});
-    view->OnCommand(CPlayerView::kIdPlay);
-    view->OnCommand(CPlayerView::kIdPause);
+    Command(CPlayerView::kIdPlay);
+    Command(CPlayerView::kIdPause);
     // Percentages mean something once the plug-in knows the length.
-    ASSERT_TRUE(WaitFor([&] { return view->DurationMs() > 0; }));
+    ASSERT_TRUE(WaitFor([&] {
+        view->TickPlayback();
+        return Settle() && view->DurationMs() > 0;
+    }));
     ui::BitmapSlider* seek = view->SeekSlider();
     struct Case {
         int code, position;
@@ -280,6 +335,7 @@ TEST_F(PlayerViewTest, FilesFromTheCommandLineStartAfterTheQueuedStartTimer) {
     EXPECT_TRUE(view->QueuedStartPending());
     EXPECT_EQ(view->State(), CPlayerView::kStopped);
     view->StartQueued();
+    ASSERT_TRUE(Settle());
     EXPECT_TRUE(view->isEnabled());
     EXPECT_EQ(view->State(), CPlayerView::kPlaying);
     EXPECT_EQ(Title(), QStringLiteral("1. a"));
@@ -292,13 +348,15 @@ TEST_F(PlayerViewTest, PlayFilesMessageReplacesTheQueueAndPlaysFromTheFirst) {
     const std::vector<char> block = BuildFileListBlock({dir / "b.mp3", dir / "c.mp3"});
     ui::MxEvent play(ui::kMxPlayFiles, 0, reinterpret_cast<intptr_t>(block.data()));
     QCoreApplication::sendEvent(view.get(), &play);
+    ASSERT_TRUE(Settle());
     EXPECT_EQ(queue.Count(), 2);
     EXPECT_EQ(view->State(), CPlayerView::kPlaying);
     EXPECT_EQ(Title(), QStringLiteral("1. b"));
     // wParam 1 restarts what plays.
-    view->OnCommand(CPlayerView::kIdNext);
+    Command(CPlayerView::kIdNext);
     ui::MxEvent again(ui::kMxPlayFiles, 1, 0);
     QCoreApplication::sendEvent(view.get(), &again);
+    ASSERT_TRUE(Settle());
     EXPECT_EQ(view->State(), CPlayerView::kPlaying);
     EXPECT_EQ(Title(), QStringLiteral("2. c"));
 }
@@ -319,6 +377,7 @@ TEST_F(PlayerViewTest, DroppedFilesAndFoldersPlayButSelectedEntriesWinOverThem) 
         QDropEvent dropped(QPointF(5, 5), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
         QCoreApplication::sendEvent(view.get(), &dropped);
         QCoreApplication::processEvents();
+        EXPECT_TRUE(Settle());
         return accepted;
     };
     EXPECT_TRUE(drop({dir / "a.mp3", dir / "album"}));
@@ -351,12 +410,15 @@ TEST_F(PlayerViewTest, VolumeIsSentToThePlugInAndStoredWhenTheViewGoes) {
     Queue({"a.mp3"});
     MakeView();
     view->StartQueued();
+    ASSERT_TRUE(Settle());
     EXPECT_TRUE(view->VolumeSlider()->isEnabled());
     int changes = 0;
     QObject::connect(&view->Control(), &PlayerControl::VolumeChanged, [&] { ++changes; });
     view->Control().SetVolume(73);
     int32_t volume = 0;
-    EXPECT_TRUE(view->Host().NumberItem(HMA_DATA_VOLUME, volume));
+    bool answered = false;
+    ASSERT_TRUE(OnHost([&](PluginHost& host) { answered = host.NumberItem(HMA_DATA_VOLUME, volume); }));
+    EXPECT_TRUE(answered);
     EXPECT_EQ(volume, 73);
     EXPECT_EQ(view->VolumeSlider()->Position(), 73);
     EXPECT_EQ(changes, 1);
@@ -373,8 +435,10 @@ TEST_F(PlayerViewTest, ControlInterfaceAnnouncesStateAndTrackChanges) {
     QObject::connect(&control, &PlayerControl::StateChanged, [&] { states.push_back(control.State()); });
     QObject::connect(&control, &PlayerControl::TrackChanged, [&] { ++tracks; });
     control.Play();
+    ASSERT_TRUE(Settle());
     control.Pause();
     control.Next();
+    ASSERT_TRUE(Settle());
     EXPECT_EQ(control.Current().index, 1);
     EXPECT_EQ(control.Current().title, QStringLiteral("2. b"));
     EXPECT_EQ(control.Current().lengthMs, view->DurationMs());

@@ -1,5 +1,7 @@
 // Speed of the desktop program: start-up to the first paint of the player with the plug-ins
-// scanned; the whole process's CPU and memory while it plays an MP3; the player's timers alone.
+// scanned; the whole process's CPU and memory while it plays an MP3; the player's timers alone;
+// the longest stall of the event loop while Next is pressed; the answer to a play request while a
+// question is up.
 // The platform is the one in QT_QPA_PLATFORM (offscreen when unset; "xcb" with DISPLAY for Xvfb).
 #include <benchmark/benchmark.h>
 #include <signal.h>
@@ -19,7 +21,18 @@
 
 #include "common/testing/Mp3Fixture.h"
 #include "common/testing/TempDir.h"
+#include <QTimer>
+#include <functional>
+#include <future>
+
+#include "common/ui/CopyData.h"
 #include "zantodesk/player/CPlayerView.h"
+#include "zantodesk/shell/CMainFrame.h"
+#include "zantodesk/shell/CommandClient.h"
+#include "zantodesk/shell/CommandServer.h"
+#include "zantodesk/shell/RequestRelay.h"
+#include "zantodesk/shell/WindowKinds.h"
+#include "zantodesk/skin/SkinMessageBox.h"
 #include "zantodesk/skin/SkinStore.h"
 
 namespace fs = std::filesystem;
@@ -144,6 +157,150 @@ void WholeProcessWhilePlaying(benchmark::State& state) {
 }
 BENCHMARK(WholeProcessWhilePlaying)->UseManualTime()->Unit(benchmark::kSecond)->Iterations(1);
 
+// Answers every question No at once.
+struct AnswerNo : zanto::player::PlaybackPrompt {
+    void Ask(const QString&, unsigned, std::function<void(int)> answer) override { answer(7); }
+};
+
+// The one application of the in-process benchmarks, on the chosen platform, sound into nothing.
+QApplication& BenchApp() {
+    setenv("SDL_AUDIODRIVER", "disk", 1);
+    setenv("SDL_DISKAUDIOFILE", "/dev/null", 1);
+    setenv("SDL_DISKAUDIODELAY", "186", 1);
+    setenv("QT_QPA_PLATFORM", Platform(), 0);
+    static int argc = 1;
+    static char name[] = "bench";
+    static char* argv[] = {name, nullptr};
+    static QApplication* app = new QApplication(argc, argv);
+    if (!zanto::skin::TheSkinStore().IsBuilt()) zanto::skin::TheSkinStore().Build();
+    return *app;
+}
+
+// A plug-in folder with the MPEG plug-in and settings of its own in dir.
+void PrepareFolder(const TempDir& dir) {
+    fs::create_directories(dir / "Plug-in");
+    fs::copy_file(MPEGAUD_PLUGIN, dir / "Plug-in/mpegaud.hma");
+    setenv("ZANTO_SETTINGS", (dir / "settings.reg").c_str(), 1);
+}
+
+// A shown player window on the MPEG plug-in that answers every question No.
+struct BenchPlayer {
+    TempDir dir;
+    zanto::player::PlayQueue queue;
+    QWidget frame;
+    AnswerNo noPrompt;
+    std::unique_ptr<zanto::player::CPlayerView> view;
+
+    BenchPlayer() {
+        BenchApp();
+        PrepareFolder(dir);
+        zanto::player::PlayerViewOptions options;
+        options.pluginFolder = dir / "Plug-in";
+        options.prompt = &noPrompt;
+        view = std::make_unique<zanto::player::CPlayerView>(queue, &frame, options);
+        view->InitialUpdate();
+        frame.show();
+    }
+};
+
+// Runs the event loop for ms and returns the longest time it went without turning (a 1-ms timer
+// that is late shows how long the interface thread was held).
+double LongestGapMs(int ms, const std::function<void()>& during = {}) {
+    using Clock = std::chrono::steady_clock;
+    QTimer tick;
+    tick.setTimerType(Qt::PreciseTimer);
+    tick.setInterval(1);
+    auto last = Clock::now();
+    double longest = 0;
+    QObject::connect(&tick, &QTimer::timeout, [&] {
+        const auto now = Clock::now();
+        longest = std::max(longest, std::chrono::duration<double, std::milli>(now - last).count());
+        last = now;
+    });
+    tick.start();
+    if (during) during();
+    const auto end = Clock::now() + std::chrono::milliseconds(ms);
+    while (Clock::now() < end) QApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+    return longest;
+}
+
+// Five Nexts pressed 150 ms apart on a list of five MP3s while it plays: the longest time the
+// window could not answer (each Next closes one item and opens the next).
+void LongestGapWhileNextIsPressed(benchmark::State& state) {
+    BenchPlayer player;
+    zanto::player::CPlayerView& view = *player.view;
+    for (int i = 0; i < 5; ++i) {
+        const std::string name = player.dir / ("song" + std::to_string(i) + ".mp3");
+        zanto::testkit::WriteSineMp3(name, {20.0});
+        player.queue.Add(name);
+    }
+    view.Start();
+    // The first item plays; the same stretch without a press shows what the machine alone costs.
+    const double idle = LongestGapMs(1750);
+    double worst = 0;
+    for (auto _ : state) {
+        QTimer next;
+        next.setInterval(150);
+        int pressed = 0;
+        QObject::connect(&next, &QTimer::timeout, [&] {
+            if (++pressed >= 5) next.stop();
+            view.OnCommand(zanto::player::CPlayerView::kIdNext);
+        });
+        const double gap = LongestGapMs(5 * 150 + 1000, [&] { next.start(); });
+        worst = std::max(worst, gap);
+        state.SetIterationTime(gap / 1000.0);
+    }
+    state.counters["longest_gap_ms"] = worst;
+    state.counters["idle_gap_ms"] = idle;
+}
+BENCHMARK(LongestGapWhileNextIsPressed)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// A play request over the command socket while the "cannot open" question is up: the time until
+// its answer reaches the sender.
+void PlayRequestAnswerWhileAQuestionIsUp(benchmark::State& state) {
+    BenchApp();
+    TempDir dir;
+    PrepareFolder(dir);
+    zanto::testkit::WriteSineMp3(dir / "a.mp3", {20.0});
+    std::ofstream(dir / "empty.mp3").close();
+    zanto::shell::TheWindowKinds() = {};
+    zanto::player::PlayQueue queue;
+    zanto::shell::MainFrameOptions options;
+    options.pluginFolder = dir / "Plug-in";
+    zanto::shell::CMainFrame frame(queue, options);
+    frame.show();
+    zanto::shell::RequestRelay relay(frame);
+    zanto::shell::CommandServer server(relay);
+    const std::string socket = dir / "sock";
+    server.Listen(QString::fromStdString(socket));
+    frame.SendPlayFiles({dir / "empty.mp3"});
+    // Until the question is up.
+    for (int i = 0; i < 500 && !frame.View()->Playback().QuestionUp(); ++i) QApplication::processEvents(QEventLoop::AllEvents, 10);
+    if (!frame.View()->Playback().QuestionUp()) state.SkipWithError("no question came up");
+    const std::string text = dir / "a.mp3";
+    double worst = 0;
+    for (auto _ : state) {
+        auto answered = std::async(std::launch::async, [&] {
+            zanto::shell::CommandClient client;
+            if (!client.Connect(socket)) return -1.0;
+            const auto start = std::chrono::steady_clock::now();
+            const auto answer = client.Request(zanto::ui::kPlayFilesCopyDataId, text.data(), static_cast<uint32_t>(text.size()), 30000);
+            if (!answer) return -1.0;
+            return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        });
+        while (answered.wait_for(std::chrono::seconds(0)) != std::future_status::ready)
+            QApplication::processEvents(QEventLoop::AllEvents, 1);
+        const double seconds = answered.get();
+        if (seconds < 0) state.SkipWithError("no answer");
+        worst = std::max(worst, seconds);
+        state.SetIterationTime(std::max(seconds, 0.0));
+    }
+    state.counters["worst_answer_ms"] = worst * 1000;
+    state.counters["question_still_up"] = frame.View()->Playback().QuestionUp() ? 1 : 0;
+    zanto::skin::CloseOpenMessageBoxes();
+}
+BENCHMARK(PlayRequestAnswerWhileAQuestionIsUp)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(50);
+
 double ThreadCpuSeconds() {
     timespec t{};
     clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
@@ -153,30 +310,11 @@ double ThreadCpuSeconds() {
 // One second of the player's timers (two ticks of 100, ten of 101) with their painting, while an
 // MP3 plays; the counter is that work as a share of one core.
 void PlayerTimersPerSecond(benchmark::State& state) {
-    TempDir dir;
-    fs::create_directories(dir / "Plug-in");
-    fs::copy_file(MPEGAUD_PLUGIN, dir / "Plug-in/mpegaud.hma");
-    zanto::testkit::WriteSineMp3(dir / "song with a title far too long for the display.mp3", {120.0});
-    setenv("ZANTO_SETTINGS", (dir / "settings.reg").c_str(), 1);
-    setenv("SDL_AUDIODRIVER", "disk", 1);
-    setenv("SDL_DISKAUDIOFILE", "/dev/null", 1);
-    setenv("SDL_DISKAUDIODELAY", "186", 1);
-    setenv("QT_QPA_PLATFORM", Platform(), 0);
-    static int argc = 1;
-    static char name[] = "bench";
-    static char* argv[] = {name, nullptr};
-    static QApplication* app = new QApplication(argc, argv);
-    (void)app;
-    zanto::skin::TheSkinStore().Build();
-    zanto::player::PlayQueue queue;
-    QWidget frame;
-    zanto::player::PlayerViewOptions options;
-    options.pluginFolder = dir / "Plug-in";
-    options.messageBox = [](const QString&, unsigned) { return 7; };
-    zanto::player::CPlayerView view(queue, &frame, options);
-    view.InitialUpdate();
-    frame.show();
-    queue.Add(dir / "song with a title far too long for the display.mp3");
+    BenchPlayer player;
+    zanto::player::CPlayerView& view = *player.view;
+    const std::string song = player.dir / "song with a title far too long for the display.mp3";
+    zanto::testkit::WriteSineMp3(song, {120.0});
+    player.queue.Add(song);
     view.Start();
     QApplication::processEvents();
     double busy = 0;

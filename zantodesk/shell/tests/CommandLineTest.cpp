@@ -91,9 +91,29 @@ TEST(RuntimeFolderTest, AMissingRuntimeFolderIsMadeSoTheFirstCopyCanLock) {
 }  // namespace
 
 #include "common/ui/HelpUrl.h"
+#include "zantodesk/shell/Application.h"
 #include "zantodesk/shell/WindowKinds.h"
 
 namespace {
+
+TEST(ArgumentsTest, UnknownOptionsAreWrongUseAndFilesMayFollowADoubleDash) {
+    struct Case {
+        std::vector<std::string> args;
+        std::string error;
+        std::vector<std::string> files;
+    } cases[] = {
+        {{"--bogus"}, "unknown option --bogus", {}},
+        {{"a.mp3", "-x"}, "unknown option -x", {"a.mp3"}},
+        {{"--virtual-player"}, "--virtual-player needs a folder", {}},
+        {{"a.mp3", "--", "-odd.mp3", "--bogus"}, "", {"a.mp3", "-odd.mp3", "--bogus"}},
+        {{"-", "b.mp3"}, "", {"-", "b.mp3"}},
+    };
+    for (const Case& c : cases) {
+        const Arguments a = ParseArguments(c.args);
+        EXPECT_EQ(a.error, c.error) << c.args.front();
+        if (c.error.empty()) EXPECT_EQ(a.files, c.files);
+    }
+}
 
 TEST(HelpTest, EveryContextOpensItsSectionOfTheGuide) {
     std::ifstream in(HELP_SOURCE "/index.html");

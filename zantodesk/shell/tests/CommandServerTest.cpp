@@ -5,9 +5,11 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <thread>
 
 #include "common/testing/QtApp.h"
+#include "common/Clock.h"
 #include "common/testing/TempDir.h"
 #include "common/ui/MxEvent.h"
 #include "zantodesk/shell/tests/SocketTestKit.h"
@@ -175,6 +177,82 @@ TEST_F(CommandServerTest, APeerThatNeverReadsIsDroppedWithoutHoldingUpTheInterfa
     CommandClient other;
     ASSERT_TRUE(other.Connect(path));
     EXPECT_EQ(RoundTrip(other, kEcho, "fine"), 4u);
+}
+
+// The limits, with the test's clock.
+struct CommandServerLimitsTest : ::testing::Test {
+    QApplication& app = QtApp();
+    TempDir dir;
+    std::string path = dir / "Mx0909231010";
+    Recorder handler;
+    FakeClock clock;
+    CommandServer server{handler, nullptr, clock};
+    std::vector<int> fds;
+
+    void SetUp() override { ASSERT_TRUE(server.Listen(QString::fromStdString(path))); }
+    void TearDown() override {
+        for (int fd : fds) ::close(fd);
+    }
+    int Connect(const std::vector<uint8_t>& bytes) {
+        const int fd = RawConnect(path);
+        if (fd >= 0 && !bytes.empty()) ::send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL);
+        fds.push_back(fd);
+        return fd;
+    }
+    static bool Closed(int fd) {
+        char byte;
+        return PumpUntil([&] {
+            const ssize_t n = ::recv(fd, &byte, 1, MSG_DONTWAIT);
+            return n == 0 || (n < 0 && errno != EAGAIN);
+        });
+    }
+    static bool Open(int fd) {
+        char byte;
+        for (int i = 0; i < 20; ++i) QCoreApplication::processEvents();
+        const ssize_t n = ::recv(fd, &byte, 1, MSG_DONTWAIT | MSG_PEEK);
+        return n > 0 || (n < 0 && errno == EAGAIN);
+    }
+};
+
+TEST_F(CommandServerLimitsTest, AtTheCapTheConnectionIdleTheLongestMakesRoomButABusyOneStays) {
+    const int busy = Connect(EncodeRequest(kDeferred, nullptr, 0));
+    ASSERT_TRUE(PumpUntil([&] { return handler.pending.size() == 1; }));
+    std::vector<int> idle;
+    while (server.ConnectionCount() < CommandServer::kMaxConnections) {
+        clock.Advance(std::chrono::milliseconds(1));
+        idle.push_back(Connect({}));
+        const int before = server.ConnectionCount();
+        ASSERT_TRUE(PumpUntil([&] { return server.ConnectionCount() > before; }));
+    }
+    clock.Advance(std::chrono::milliseconds(1));
+    Connect({});
+    EXPECT_TRUE(Closed(idle.front()));
+    EXPECT_TRUE(Open(idle[1]));
+    EXPECT_TRUE(Open(busy));
+    EXPECT_EQ(server.ConnectionCount(), CommandServer::kMaxConnections);
+    // The busy one still gets its answer.
+    handler.pending[0](5);
+    uint8_t answer[kMessageSize];
+    ASSERT_TRUE(PumpUntil([&] { return ::recv(busy, answer, sizeof answer, MSG_DONTWAIT) == static_cast<ssize_t>(kMessageSize); }));
+    EXPECT_EQ(DecodeMessage(answer).a, 5u);
+}
+
+TEST_F(CommandServerLimitsTest, ARequestLeftIncompleteIsDroppedAfterTenSecondsAnIdleConnectionIsNot) {
+    const int partial = Connect({0x07, 0x00, 0x00});
+    const int quiet = Connect({});
+    const int waiting = Connect(EncodeRequest(kDeferred, nullptr, 0));
+    ASSERT_TRUE(PumpUntil([&] { return handler.pending.size() == 1 && server.ConnectionCount() == 3; }));
+    for (int i = 0; i < 20; ++i) QCoreApplication::processEvents();
+    clock.Advance(std::chrono::seconds(9));
+    server.Sweep();
+    EXPECT_TRUE(Open(partial));
+    clock.Advance(std::chrono::seconds(1));
+    server.Sweep();
+    EXPECT_TRUE(Closed(partial));
+    clock.Advance(std::chrono::seconds(60));
+    server.Sweep();
+    EXPECT_TRUE(Open(quiet));
+    EXPECT_TRUE(Open(waiting));
 }
 
 TEST(CommandPeerTest, PeerUidOfALocalSocketIsOurs) {

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <QCloseEvent>
+#include <QTimer>
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 
@@ -9,12 +11,15 @@
 #include "common/testing/ScopedVariable.h"
 #include "common/testing/TempDir.h"
 #include "common/ui/CopyData.h"
+#include "common/ui/BitmapButton.h"
 #include "common/ui/MxEvent.h"
 #include "zantodesk/player/CPlayerView.h"
 #include "zantodesk/shell/CMainFrame.h"
 #include "zantodesk/shell/RequestRelay.h"
+#include "zantodesk/shell/TerminationSignals.h"
 #include "zantodesk/shell/WindowKinds.h"
 #include "zantodesk/shell/tests/SocketTestKit.h"
+#include "zantodesk/skin/SkinMessageBox.h"
 #include "zantodesk/skin/SkinStore.h"
 
 using namespace zanto;
@@ -83,6 +88,8 @@ struct MainFrameTest : ::testing::Test {
     player::PlayQueue queue;
     std::unique_ptr<CMainFrame> frame;
 
+    int closeLimitMs = 4000;
+
     void SetUp() override {
         g_fake = &fake;
         if (!skin::TheSkinStore().IsBuilt()) skin::TheSkinStore().Build();
@@ -95,6 +102,7 @@ struct MainFrameTest : ::testing::Test {
             asked.push_back(text);
             return answer;
         };
+        options.closeLimitMs = closeLimitMs;
         frame = std::make_unique<CMainFrame>(queue, options);
     }
     void TearDown() override {
@@ -188,6 +196,46 @@ TEST_F(MainFrameTest, CloseWaitsUntilEveryPlayerMemoryWindowAgrees) {
     EXPECT_TRUE(PumpUntil([&] { return !frame->isVisible(); }));
     EXPECT_EQ(fake.closeCalls, 3);
     EXPECT_FALSE(frame->CloseRetryActive());
+}
+
+TEST_F(MainFrameTest, ATerminationSignalClosesOpenBoxesAndEndsDespiteABusyMemoryWindow) {
+    closeLimitMs = 300;
+    SetUp();
+    frame->show();
+    CloseOnTerminationSignals(frame.get());
+    fake.refusals = 1000000;  // a transfer that never agrees
+    int waited = -1, opened = -1;
+    bool closed = false;
+    QObject::connect(frame.get(), &CMainFrame::Closed, [&] { closed = true; });
+    skin::OpenSkinMessageBox(QStringLiteral("a.mp3\nCannot open file or file type is unsupported. Continue?"), frame.get(),
+                             ui::kMbYesNo, [&](int answer) { opened = answer; });
+    // As the player-memory window shows its error: a box that waits in its own loop, with the
+    // window minimised; the signal comes while it is up.
+    QTimer::singleShot(0, [&] {
+        frame->showMinimized();
+        QTimer::singleShot(50, [] { ::raise(SIGTERM); });
+        waited = skin::SkinMessageBox(QStringLiteral("Device is not connected."), frame.get(), ui::kMbOk);
+    });
+    EXPECT_TRUE(PumpUntil([&] { return closed; }));
+    EXPECT_EQ(waited, ui::kIdOk);
+    EXPECT_EQ(opened, ui::kIdNo);
+    EXPECT_GT(fake.closeCalls, 1);
+    EXPECT_FALSE(frame->isVisible());
+}
+
+TEST_F(MainFrameTest, HelpWithoutABrowserSaysWhereTheGuideIs) {
+    SetHelpBrowser([](const QUrl&) { return false; });
+    OpenHelp(kHelpPlayer);
+    SetHelpBrowser(nullptr);
+    skin::SkinMessageDialog* box = nullptr;
+    ASSERT_TRUE(PumpUntil([&] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* b = qobject_cast<skin::SkinMessageDialog*>(w); b != nullptr && b->isVisible()) box = b;
+        return box != nullptr;
+    }));
+    EXPECT_EQ(box->Text(), HelpUnavailableText(kHelpPlayer));
+    EXPECT_TRUE(box->Text().endsWith(QStringLiteral("/Help/index.html"))) << box->Text().toStdString();
+    box->Button(0)->click();
 }
 
 TEST_F(MainFrameTest, SocketRequestsPlayFilesRelayMediaCommandsAndAnswerZeroOtherwise) {

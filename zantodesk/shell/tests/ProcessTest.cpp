@@ -1,8 +1,13 @@
 // The program as a process: start-up with files, a second copy with and without files, and a
 // new start after a copy died without cleaning up.
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 #include <QProcess>
 #include <filesystem>
@@ -42,8 +47,14 @@ struct ProcessTest : ::testing::Test {
         ASSERT_TRUE(WriteSineMp3(dir / "with blank.mp3", {1.0}));
     }
     // A copy of the program with its own folders, headless, sound into a file.
-    std::unique_ptr<QProcess> Start(const QStringList& args) {
+    std::unique_ptr<QProcess> Start(const QStringList& args, rlim_t openFiles = 0) {
         auto p = std::make_unique<QProcess>();
+        if (openFiles != 0) {
+            p->setChildProcessModifier([openFiles] {
+                const rlimit limit{openFiles, openFiles};
+                ::setrlimit(RLIMIT_NOFILE, &limit);
+            });
+        }
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("ZANTO_RUNTIME_DIR"), QString::fromStdString(run));
         env.insert(QStringLiteral("ZANTO_SETTINGS"), QString::fromStdString(dir / "settings.reg"));
@@ -115,6 +126,70 @@ TEST_F(ProcessTest, StartsPlayingItsFilesServesTheSocketAndACrashBlocksNoNewStar
     EXPECT_TRUE(Finished(*next));
     EXPECT_EQ(next->exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(next->exitCode(), 0);
+}
+
+TEST_F(ProcessTest, AnUnknownOptionPrintsTheUsageAndEndsWithTwo) {
+    auto program = Start({QStringLiteral("--bogus")});
+    ASSERT_TRUE(Finished(*program));
+    EXPECT_EQ(program->exitCode(), 2);
+    const std::string err = program->readAllStandardError().toStdString();
+    EXPECT_NE(err.find("unknown option --bogus"), std::string::npos) << err;
+    EXPECT_NE(err.find("usage: zantodesk"), std::string::npos) << err;
+}
+
+// A burst of clients far beyond what the process may hold open: the socket keeps listening (its
+// file stays), and once the burst is gone the next client is served.
+TEST_F(ProcessTest, ABurstOfConnectionsBeyondTheOpenFilesLimitLeavesTheSocketListening) {
+    auto program = Start({}, 48);
+    const std::string socket = run + "/Mx0909231010";
+    CommandClient first;
+    ASSERT_TRUE(PumpUntil([&] { return first.Connect(socket); }));
+    EXPECT_EQ(first.Request(0x77, nullptr, 0, 10000), 0u);
+    std::vector<int> burst;
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::snprintf(address.sun_path, sizeof address.sun_path, "%s", socket.c_str());
+    for (int i = 0; i < 300; ++i) {
+        const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK, 0);
+        ASSERT_GE(fd, 0);
+        if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
+            ::close(fd);
+            continue;
+        }
+        // Half a request header: idle and incomplete.
+        ::send(fd, "\x77\0", 2, MSG_NOSIGNAL);
+        burst.push_back(fd);
+    }
+    EXPECT_GT(burst.size(), 100u);
+    // The program meets its limit while the burst waits (it serves the connections it can).
+    const auto later = std::chrono::steady_clock::now() + std::chrono::milliseconds(500);
+    PumpUntil([&] { return std::chrono::steady_clock::now() >= later; });
+    struct stat st {};
+    EXPECT_EQ(::stat(socket.c_str(), &st), 0);
+    for (int fd : burst) ::close(fd);
+    EXPECT_EQ(program->state(), QProcess::Running);
+    CommandClient after;
+    ASSERT_TRUE(after.Connect(socket));
+    EXPECT_EQ(after.Request(0x77, nullptr, 0, 10000), 0u) << after.Error();
+    EXPECT_EQ(::stat(socket.c_str(), &st), 0);
+    program->terminate();
+    EXPECT_TRUE(Finished(*program));
+}
+
+// The end of a session while a question is up and the window is minimised: the program ends in
+// time, in order.
+TEST_F(ProcessTest, SigtermWithAQuestionUpEndsTheProgram) {
+    std::ofstream(dir / "empty.mp3").close();
+    auto program = Start({QStringLiteral("empty.mp3")});
+    CommandClient client;
+    ASSERT_TRUE(PumpUntil([&] { return client.Connect(run + "/Mx0909231010"); }));
+    // The queued start comes one second after the window; the question follows at once.
+    const auto shown = std::chrono::steady_clock::now() + std::chrono::milliseconds(2500);
+    PumpUntil([&] { return std::chrono::steady_clock::now() >= shown; });
+    ::kill(static_cast<pid_t>(program->processId()), SIGTERM);
+    ASSERT_TRUE(Finished(*program));
+    EXPECT_EQ(program->exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(program->exitCode(), 0);
 }
 
 }  // namespace
