@@ -51,7 +51,8 @@ CMediaMemoryView::CMediaMemoryView(CMediaMemoryFrm* frame, MemoryType type, QObj
     device_->SetMemoryType(type);
     engine_ = std::make_unique<TransferEngine>(*device_);
     additions_ = std::make_unique<Additions>(*device_, sources_, questions_);
-    additions_->onAdded = [this](int index, int row) { InsertRowFor(index, row); };
+    additions_->onAdded = [this](int index, int) { Added(index); };
+    additions_->onRemoved = [this] { ShowRows(); };
     setFocusPolicy(Qt::StrongFocus);
     BuildControls();
     Skin();
@@ -175,8 +176,8 @@ uint32_t CMediaMemoryView::FreeBlocks() const { return lastFree_; }
 uint32_t CMediaMemoryView::TotalBlocks() const { return lastTotal_; }
 
 bool CMediaMemoryView::HasRowNamed(const std::string& name) const {
-    for (int row = 0; row < list_->ItemCount(); ++row)
-        if (strcasecmp(list_->ItemText(row, 0).toStdString().c_str(), name.c_str()) == 0) return true;
+    for (const MemoryRow& row : rows_.Rows())
+        if (strcasecmp(row.texts.name.c_str(), name.c_str()) == 0) return true;
     return false;
 }
 
@@ -303,37 +304,52 @@ void CMediaMemoryView::ShowContextMenu(QPoint at) {
 void CMediaMemoryView::ClearRows() {
     list_->SetInsertionMark(-1);
     list_->DeleteAllItems();
-}
-
-void CMediaMemoryView::FillRow(int row) {
-    const int index = EntryOfRow(*device_, row);
-    const auto entry = device_->Entry(index);
-    if (!entry) return;
-    const RowTexts t = TextsOf(*entry, index < kDataListStart);
-    list_->SetItemText(row, 0, QString::fromStdString(t.name));
-    list_->SetItemText(row, 1, QString::fromStdString(t.size));
-    list_->SetItemText(row, 2, QString::fromStdString(t.date));
-    list_->SetItemText(row, 3, QString::fromStdString(t.property));
-    list_->SetItemImage(row, t.icon);
-    list_->SetItemData(row, index + 1);
-}
-
-void CMediaMemoryView::RefillFrom(int row) {
-    const int rows = RowCount(*device_);
-    while (list_->ItemCount() > rows) list_->DeleteItem(list_->ItemCount() - 1);
-    while (list_->ItemCount() < rows) list_->InsertItem(list_->ItemCount(), QString());
-    for (int r = std::max(0, row); r < rows; ++r) FillRow(r);
+    rows_.Clear();
+    shownIds_.clear();
     emit RowsChanged();
 }
 
-void CMediaMemoryView::FillRows() {
-    ClearRows();
-    RefillFrom(0);
+RowId CMediaMemoryView::ShownId(int row) const {
+    return row >= 0 && row < static_cast<int>(shownIds_.size()) ? shownIds_[static_cast<size_t>(row)] : kNoRow;
 }
 
-void CMediaMemoryView::InsertRowFor(int, int row) {
-    list_->InsertItem(row, QString());
-    RefillFrom(row);
+std::vector<RowId> CMediaMemoryView::SelectedIds() const {
+    std::vector<RowId> ids;
+    for (int row = 0; row < static_cast<int>(shownIds_.size()); ++row)
+        if (list_->IsItemSelected(row)) ids.push_back(ShownId(row));
+    return ids;
+}
+
+void CMediaMemoryView::ShowRows(const std::vector<RowId>* select) {
+    const std::vector<RowId> selected = select ? *select : SelectedIds();
+    QTreeWidgetItem* current = list_->currentItem();
+    const RowId focus = current ? ShownId(list_->indexOfTopLevelItem(current)) : kNoRow;
+    rows_.Rebuild(*device_);
+    const int count = rows_.Count();
+    shownIds_.clear();
+    for (const MemoryRow& row : rows_.Rows()) shownIds_.push_back(row.id);
+    while (list_->ItemCount() > count) list_->DeleteItem(list_->ItemCount() - 1);
+    while (list_->ItemCount() < count) list_->InsertItem(list_->ItemCount(), QString());
+    for (int r = 0; r < count; ++r) {
+        const MemoryRow& row = rows_.Rows()[static_cast<size_t>(r)];
+        list_->SetItemText(r, 0, QString::fromStdString(row.texts.name));
+        list_->SetItemText(r, 1, QString::fromStdString(row.texts.size));
+        list_->SetItemText(r, 2, QString::fromStdString(row.texts.date));
+        list_->SetItemText(r, 3, QString::fromStdString(row.texts.property));
+        list_->SetItemImage(r, row.texts.icon);
+        list_->SetItemData(r, row.index + 1);
+    }
+    list_->clearSelection();
+    for (RowId id : selected) list_->SetItemSelected(rows_.RowOfId(id), true);
+    if (const int row = rows_.RowOfId(focus); row >= 0) list_->SetFocusedItem(row);
+    list_->viewport()->update();
+    emit RowsChanged();
+}
+
+void CMediaMemoryView::Added(int index) {
+    // The new row is selected and focused, besides the rows selected already.
+    ShowRows();
+    const int row = rows_.RowOfId(rows_.IdOfIndex(index));
     list_->SetItemSelected(row, true);
     list_->SetFocusedItem(row);
 }

@@ -15,6 +15,7 @@
 #include "memview/link/transfer/Additions.h"
 #include "memview/link/transfer/TransferEngine.h"
 #include "memview/window/ForwardingUi.h"
+#include "memview/window/MemoryRowsModel.h"
 
 namespace zanto::ui {
 class BitmapButton;
@@ -110,6 +111,12 @@ public:
 
     // True when a row's Name column equals name, ignoring case.
     bool HasRowNamed(const std::string& name) const;
+    // The rows as shown, each bound to its entry.
+    const MemoryRowsModel& Rows() const { return rows_; }
+    // The ids of the selected rows, in row order.
+    std::vector<RowId> SelectedIds() const;
+    // Removes the entries of these ids that still exist (as Delete does, without asking).
+    void DeleteEntries(const std::vector<RowId>& ids);
 
     // Drag and drop (see ViewDragDrop.cpp).
     bool dropAccepted = false;
@@ -137,11 +144,14 @@ private:
     QPoint MapToListViewport(const QDropEvent* event) const;
     void BuildControls();
     void Skin();
+    // Derives the rows from the directory again and shows them, the selection and the focus
+    // staying with their entries; select, when given, becomes the selection.
+    void ShowRows(const std::vector<RowId>* select = nullptr);
     void ClearRows();
-    void FillRows();
-    void FillRow(int row);
-    void RefillFrom(int row);
-    void InsertRowFor(int index, int row);
+    // The id of the entry a list row shows as last rendered (kNoRow outside the rows).
+    RowId ShownId(int row) const;
+    void Added(int index);
+    void MoveSelected(int step);
     void UpdateSizeLines();
     void BlankSizeLines();
     void ShowError();
@@ -162,6 +172,8 @@ private:
     std::unique_ptr<MemoryDevice> device_;
     std::unique_ptr<TransferEngine> engine_;
     SourceList sources_;
+    MemoryRowsModel rows_;
+    std::vector<RowId> shownIds_;  // the ids of the list's rows, in row order
     ForwardingUi questions_;
     std::unique_ptr<Additions> additions_;
     bool loaded_ = false;

@@ -4,6 +4,7 @@
 #include <QDesktopServices>
 #include <QFileDialog>
 #include <QUrl>
+#include <algorithm>
 #include <strings.h>
 
 #include "common/Paths.h"
@@ -76,16 +77,17 @@ void CMediaMemoryView::OpenHelp() {
 bool CMediaMemoryView::Refresh() {
     WaitCursor wait;
     busy_ = true;
-    ClearRows();
+    list_->SetInsertionMark(-1);
+    list_->clearSelection();
     sources_.Clear();
     device_->SetPort(PortSetting());
     const bool ok = device_->Refresh();
     if (ok) {
         UpdateSizeLines();
-        FillRows();
+        ShowRows();
         loaded_ = true;
-        lastError_ = DeviceError::None;
     } else {
+        ClearRows();
         const DeviceError e = device_->LastError();
         if (showErrors_) {
             const bool older = e == DeviceError::UnsupportedVersion && device_->VersionRead() < 0x0100;
@@ -116,11 +118,7 @@ DeviceError CMediaMemoryView::Download() {
         {
             BusySpan busy(busy_);
             TransferDialog box(this, {131, 134, false, true}, !showErrors_);
-            box.onEntryWritten = [this](int index) {
-                const int row = RowOfEntry(*device_, index);
-                if (row >= 0 && row < list_->ItemCount()) FillRow(row);
-                else RefillFrom(0);
-            };
+            box.onEntryWritten = [this](int) { ShowRows(); };
             const std::vector<std::string> texts = sources_.Texts();
             box.RunJob([this, texts, &result](TransferUi& ui) {
                 DownloadBatch batch(*device_, *engine_, texts, ui);
@@ -171,9 +169,8 @@ void CMediaMemoryView::Upload() {
 
 void CMediaMemoryView::UploadTo(const std::string& folder) {
     std::vector<int> indexes;
-    for (int row = 0; row < list_->ItemCount(); ++row) {
-        if (!list_->IsItemSelected(row)) continue;
-        const int index = EntryOfRow(*device_, row);
+    for (RowId id : SelectedIds()) {
+        const int index = rows_.IndexOfId(id);
         const uint8_t state = device_->EntryStateOf(index);
         if (state == 0 || state == 1) indexes.push_back(index);
     }
@@ -193,25 +190,31 @@ void CMediaMemoryView::UploadTo(const std::string& folder) {
 }
 
 void CMediaMemoryView::Delete() {
+    // The question names the selected entries themselves: whatever changes before the answer,
+    // Yes removes those of them that still exist and nothing else.
+    const std::vector<RowId> ids = SelectedIds();
+    if (ids.empty()) return;
     if (settings::ReadWarning() && showErrors_ &&
         ui::ShowMessage(QString::fromUtf8(MemviewString(19)), this, ui::kMbYesNo | ui::kMbDefButton2) != ui::kIdYes)
         return;
-    bool stored = false;
-    int first = -1;
-    // From the bottom up, so the rows still to visit keep their numbers.
-    for (int row = list_->ItemCount() - 1; row >= 0; --row) {
-        if (!list_->IsItemSelected(row)) continue;
-        const int index = EntryOfRow(*device_, row);
+    DeleteEntries(ids);
+}
+
+void CMediaMemoryView::DeleteEntries(const std::vector<RowId>& ids) {
+    rows_.Rebuild(*device_);
+    bool stored = false, removed = false;
+    for (RowId id : ids) {
+        const int index = rows_.IndexOfId(id);
         const auto entry = device_->Entry(index);
         if (!entry) continue;
         if (IsWaitingState(entry->state)) sources_.Remove(entry->hostSlot);
         else stored = true;
         device_->DeleteEntry(index);
-        list_->DeleteItem(row);
-        first = row;
+        rows_.Rebuild(*device_);
+        removed = true;
     }
-    if (first < 0) return;
-    RefillFrom(first);
+    ShowRows();
+    if (!removed) return;
     if (stored && !CommitImage()) return;
     UpdateSizeLines();
 }
@@ -241,23 +244,31 @@ InitializeResult CMediaMemoryView::Initialize() {
     }
     bool ok = false;
     DeviceError error = DeviceError::None;
+    engine_->ResumeJobs();
     {
         BusySpan busy(busy_);
         TransferDialog box(this, {137, 0, false, true}, !showErrors_);
         box.RunJob([this, kind, &ok, &error](TransferUi& ui) {
+            // Keeps the job's end for the window, and a cancel asked for before the operation
+            // reset the device's cancel event: every progress step sets it again.
             struct Keep : TransferUi {
                 TransferUi& to;
                 DeviceError* error;
-                Keep(TransferUi& t, DeviceError* e) : to(t), error(e) {}
+                MemoryDevice& device;
+                TransferEngine& engine;
+                Keep(TransferUi& t, DeviceError* e, MemoryDevice& d, TransferEngine& g) : to(t), error(e), device(d), engine(g) {}
                 void ShowFile(const std::string& n, const std::string& c) override { to.ShowFile(n, c); }
                 void ShowStatus(const std::string& t) override { to.ShowStatus(t); }
                 bool Ask(const std::string& q) override { return to.Ask(q); }
                 void ShowError(const std::string& t) override { to.ShowError(t); }
-                void PostProgress(int p) override { to.PostProgress(p); }
+                void PostProgress(int p) override {
+                    if (engine.CancelRequested()) device.CancelEvent().Set();
+                    to.PostProgress(p);
+                }
                 void Ended(DeviceError e) override { *error = e; }
-            } keep(ui, &error);
+            } keep(ui, &error, *device_, *engine_);
             ok = RunInitializeJob(*device_, kind, keep);
-        }, [] {});
+        }, [this] { engine_->Cancel(); });
     }
     lastError_ = error;
     InitializeResult result = InitializeResult::Done;
@@ -275,43 +286,36 @@ InitializeResult CMediaMemoryView::Initialize() {
     return result;
 }
 
-void CMediaMemoryView::MoveUp() {
-    for (const auto& [start, count] : {std::pair{0, device_->PlayCount()}, std::pair{kDataListStart, device_->DataCount()}}) {
-        for (int k = 1; k < count; ++k) {
-            const int row = RowOfEntry(*device_, start + k);
-            if (list_->IsItemSelected(row) && !list_->IsItemSelected(row - 1)) {
-                device_->SwapEntries(start + k, start + k - 1);
-                FillRow(row);
-                FillRow(row - 1);
-                list_->SetItemSelected(row - 1, true);
-                list_->SetItemSelected(row, false);
-            }
-        }
-    }
-    if (settings::ReadQuick()) Download(); else UpdateSizeLines();
-}
+void CMediaMemoryView::MoveUp() { MoveSelected(-1); }
+void CMediaMemoryView::MoveDown() { MoveSelected(1); }
 
-void CMediaMemoryView::MoveDown() {
+// Each selected entry whose neighbour in that direction is not selected changes places with it,
+// in each list apart; the selection goes with the entries.
+void CMediaMemoryView::MoveSelected(int step) {
+    const std::vector<RowId> selected = SelectedIds();
+    auto isSelected = [&](int index) {
+        return std::find(selected.begin(), selected.end(), rows_.IdOfIndex(index)) != selected.end();
+    };
+    rows_.Rebuild(*device_);
     for (const auto& [start, count] : {std::pair{0, device_->PlayCount()}, std::pair{kDataListStart, device_->DataCount()}}) {
-        for (int k = count - 2; k >= 0; --k) {
-            const int row = RowOfEntry(*device_, start + k);
-            if (list_->IsItemSelected(row) && !list_->IsItemSelected(row + 1)) {
-                device_->SwapEntries(start + k, start + k + 1);
-                FillRow(row);
-                FillRow(row + 1);
-                list_->SetItemSelected(row + 1, true);
-                list_->SetItemSelected(row, false);
+        for (int n = 0; n + 1 < count; ++n) {
+            const int k = step < 0 ? n + 1 : count - 2 - n;
+            const int a = start + k, b = start + k + step;
+            if (isSelected(a) && !isSelected(b)) {
+                device_->SwapEntries(a, b);
+                rows_.Rebuild(*device_);
             }
         }
     }
+    ShowRows(&selected);
     if (settings::ReadQuick()) Download(); else UpdateSizeLines();
 }
 
 void CMediaMemoryView::Rename(int row, const QString& text) {
     const std::string name = text.trimmed().toStdString();
-    const int index = EntryOfRow(*device_, row);
+    const int index = rows_.IndexOfId(ShownId(row));
     if (name.empty() || index < 0 || busy_) {
-        if (index >= 0) FillRow(row);
+        ShowRows();
         return;
     }
     if (device_->RenameEntry(index, name)) {
@@ -319,13 +323,15 @@ void CMediaMemoryView::Rename(int row, const QString& text) {
     } else {
         device_->ClearError();
     }
-    FillRow(row);
+    ShowRows();
 }
 
 bool CMediaMemoryView::ProcessAdditions(int row) {
     additions_->insertionRow = row;
     additions_->silent = !showErrors_;
-    if (additions_->Process()) return true;
+    const bool ok = additions_->Process();
+    ShowRows();
+    if (ok) return true;
     ShowError();
     return false;
 }

@@ -58,15 +58,29 @@ void Additions::Added(int index, int row) {
     if (insertionRow >= row) ++insertionRow;
 }
 
+int Additions::RowOfSame(const FileEntry& wanted) const {
+    for (int row = 0; row < RowCount(); ++row) {
+        const std::optional<FileEntry> entry = device_.Entry(EntryOfRow(row));
+        if (entry && entry->name == wanted.name && entry->state == wanted.state && entry->hostSlot == wanted.hostSlot &&
+            entry->firstBlock == wanted.firstBlock && entry->size == wanted.size && entry->time == wanted.time)
+            return row;
+    }
+    return -1;
+}
+
 bool Additions::NameCheck(const std::string& name) {
     for (int row = 0; row < RowCount(); ++row) {
-        const int index = EntryOfRow(row);
-        std::optional<FileEntry> entry = device_.Entry(index);
+        const std::optional<FileEntry> entry = device_.Entry(EntryOfRow(row));
         if (!entry || strcasecmp(entry->name.c_str(), name.c_str()) != 0) continue;
         if (!silent && !ui_.Ask(texts::Substitute(kOverwriteQuestion, {name}))) return false;
-        if (insertionRow >= 0 && row < insertionRow) --insertionRow;
+        // The answer is about that entry: wherever it stands now, it goes; when it went meanwhile,
+        // nothing else does.
+        const int now = RowOfSame(*entry);
+        if (now < 0) return true;
+        if (insertionRow >= 0 && now < insertionRow) --insertionRow;
         if (IsWaitingState(entry->state)) sources_.Remove(entry->hostSlot);
-        device_.DeleteEntry(index);
+        device_.DeleteEntry(EntryOfRow(now));
+        if (onRemoved) onRemoved();
         return true;
     }
     return true;

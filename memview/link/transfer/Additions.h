@@ -57,6 +57,8 @@ public:
     std::function<void(const std::string& item, const std::string& why)> onSkipped;
     // Told about every entry added, with its row.
     std::function<void(int index, int row)> onAdded;
+    // Told when an entry of the same name was removed to make way for an addition.
+    std::function<void()> onRemoved;
 
     // Takes local ".m3u" lists apart (nested ones too, each file once) and fetches the web lists
     // found there and among the web addresses; what they list joins the queues.
@@ -76,6 +78,8 @@ private:
     Step AddOther(const OtherMemoryItem& item);
     // False when the item is to be skipped.
     bool NameCheck(const std::string& name);
+    // The row of the entry that is the same as wanted, -1 when it is gone.
+    int RowOfSame(const FileEntry& wanted) const;
     bool InDataRegion() const;
     void PlaceInPlayList(int index);
     void Skip(const std::string& item, const std::string& why);

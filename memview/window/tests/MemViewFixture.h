@@ -9,12 +9,14 @@
 #include <QPointer>
 #include <QTimer>
 #include <filesystem>
+#include <functional>
 #include <condition_variable>
 #include <deque>
 #include <fstream>
 #include <memory>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "common/Settings.h"
@@ -46,12 +48,15 @@ struct Boxes {
     }
     std::vector<std::string> texts;
     std::deque<int> answers;
+    // Runs while a box is up, before it is answered: what happens meanwhile.
+    std::function<void(const std::string&)> meanwhile;
     static int Show(const char* text, QWidget*, unsigned type) {
         Boxes& b = Get();
         std::string t = text ? text : "";
         const size_t a = t.find_first_not_of(" \t\r\n");
         if (a == std::string::npos) return ui::kIdOk;
         b.texts.push_back(t);
+        if (auto during = std::exchange(b.meanwhile, nullptr)) during(t);
         if (!b.answers.empty()) {
             const int answer = b.answers.front();
             b.answers.pop_front();
@@ -202,6 +207,15 @@ protected:
             QApplication::processEvents(QEventLoop::AllEvents, 5);
         }
         return true;
+    }
+
+    // The entries of the view's loaded directory in row order: play list, then data list.
+    static std::vector<std::string> ImageNames(CMediaMemoryView* view) {
+        std::vector<std::string> out;
+        MemoryDevice& d = view->Device();
+        for (int i = 0; i < d.PlayCount(); ++i) out.push_back(d.Entry(i)->name);
+        for (int i = 0; i < d.DataCount(); ++i) out.push_back(d.Entry(kDataListStart + i)->name);
+        return out;
     }
 
     static std::vector<std::string> RowNames(CMediaMemoryView* view) {

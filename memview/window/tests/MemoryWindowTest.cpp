@@ -1,6 +1,7 @@
 // The memory window on a virtual player: opening and finding frames, the first read, rows and
 // their texts, the commands with their questions, closing.
 #include <QElapsedTimer>
+#include <cstring>
 
 #include "common/ui/BitmapButton.h"
 #include "memview/link/device/StringTable.h"
@@ -224,6 +225,33 @@ TEST_F(MemViewTest, InitializeAsksAndEmptiesTheMemory) {
     EXPECT_TRUE(view->Loaded());
     EXPECT_EQ(view->List()->ItemCount(), 0);
     EXPECT_TRUE(PlayerNames(MemoryType::Internal).empty());
+}
+
+TEST_F(MemViewTest, CancelStopsAScanInitializeAndWritesNothing) {
+    // An erased memory (no directory, nor a copy of one) is initialized with a scan for bad blocks.
+    for (uint16_t block = 0; block < 1536; ++block)
+        for (size_t page = 0; page < kPagesPerBlock; ++page)
+            std::memset(player_->BlockPage(MemoryType::Internal, block, page), 0xFF, kPageRawSize);
+    CMediaMemoryView* view = Open(1)->Views()[0];
+    std::vector<uint64_t> changes;
+    player_->SetSpeedLimit(2'000'000);  // the pacing sleeps, where the clock holds the scan
+    clock_.Hold();
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        if (TransferDialog::Running() == nullptr) return;
+        player_->LogFlashChanges(&changes);
+        TransferDialog::Running()->Cancel();
+        clock_.Release();
+        poll.stop();
+    });
+    poll.start(1);
+    EXPECT_EQ(view->Initialize(), InitializeResult::Failed);
+    player_->LogFlashChanges(nullptr);
+    EXPECT_EQ(view->LastError(), DeviceError::Cancelled);
+    EXPECT_TRUE(changes.empty());
+    EXPECT_FALSE(NewDevice(MemoryType::Internal)->Refresh());  // still no directory
+    EXPECT_FALSE(view->Loaded());
+    EXPECT_EQ(Boxes::Get().texts, std::vector<std::string>{MemviewString(5)});  // a cancel says nothing
 }
 
 TEST_F(MemViewTest, UploadCopiesSelectedFilesWithoutClobbering) {
