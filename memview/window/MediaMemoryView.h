@@ -82,7 +82,8 @@ public:
     void OnCommand(int id);
     bool Refresh();
     // The result error of the batch (None when only a commit was needed, or nothing failed).
-    DeviceError Download();
+    // newJob false: the job was accepted earlier, and a cancel since then stops it.
+    DeviceError Download(bool newJob = true);
     void Open();
     void Upload();
     void UploadTo(const std::string& folder);

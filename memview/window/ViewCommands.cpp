@@ -110,11 +110,11 @@ bool CMediaMemoryView::CommitImage() {
     return false;
 }
 
-DeviceError CMediaMemoryView::Download() {
+DeviceError CMediaMemoryView::Download(bool newJob) {
     DeviceError result = DeviceError::None;
     device_->SetPort(PortSetting());
     if (DownloadBatch::CountWaiting(*device_) > 0) {
-        engine_->ResumeJobs();
+        if (newJob) engine_->ResumeJobs();
         {
             BusySpan busy(busy_);
             TransferDialog box(this, {131, 134, false, true}, !showErrors_);
