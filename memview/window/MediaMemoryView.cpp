@@ -22,6 +22,7 @@
 #include "memview/link/port/PortDriver.h"
 #include "memview/window/MediaMemoryFrm.h"
 #include "memview/window/MemoryRows.h"
+#include "memview/window/OpenMessage.h"
 #include "resources/Pictures.h"
 
 namespace zanto::memview {
@@ -193,7 +194,7 @@ void CMediaMemoryView::SetActive(bool active) {
         // Timer 102: the older-format notice of a view brought forward.
         QTimer::singleShot(0, this, [this] {
             if (showErrors_ && lastError_ == DeviceError::UnsupportedVersion && device_->VersionRead() < 0x0100)
-                ui::ShowMessage(QString::fromUtf8(MemviewString(131)), this, ui::kMbOk);
+                OpenMessage(this, QString::fromUtf8(MemviewString(131)), ui::kMbOk);
         });
     } else {
         clearMask();
@@ -368,7 +369,7 @@ void CMediaMemoryView::BlankSizeLines() {
 
 void CMediaMemoryView::ShowError() {
     const DeviceError e = device_->LastError();
-    if (showErrors_) ui::ShowMessage(QString::fromUtf8(DeviceErrorText(e)), this, ui::kMbOk);
+    if (showErrors_) OpenMessage(this, QString::fromUtf8(DeviceErrorText(e)), ui::kMbOk);
     lastError_ = e;
     device_->ClearError();
 }

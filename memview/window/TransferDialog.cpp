@@ -8,6 +8,7 @@
 #include "common/ui/TextUtil.h"
 #include "common/ui/WindowShape.h"
 #include "memview/window/FrameAnimation.h"
+#include "memview/window/OpenMessage.h"
 #include "resources/Pictures.h"
 
 namespace zanto::memview {
@@ -186,20 +187,37 @@ void TransferDialog::ShowStatus(const std::string& text) {
     }, Qt::QueuedConnection);
 }
 
+int TransferDialog::AnswerOf(const QString& text, unsigned type) {
+    // The box opens over this one without a loop of its own; the worker waits for the answer, or
+    // for the box to close (No).
+    auto answer = std::make_shared<std::atomic<int>>(0);
+    auto shared = shared_;
+    {
+        std::lock_guard lock(shared->mutex);
+        if (shared->closing) return ui::kIdCancel;
+    }
+    QMetaObject::invokeMethod(this, [this, shared, answer, text, type] {
+        OpenMessage(this, text, type, [shared, answer](int code) {
+            {
+                std::lock_guard lock(shared->mutex);
+                answer->store(code);
+            }
+            shared->cv.notify_all();
+        });
+    }, Qt::QueuedConnection);
+    std::unique_lock lock(shared->mutex);
+    shared->cv.wait(lock, [&] { return answer->load() != 0 || shared->closing; });
+    return answer->load() != 0 ? answer->load() : ui::kIdCancel;
+}
+
 bool TransferDialog::Ask(const std::string& question) {
     if (silent_) return false;
-    bool yes = false;
-    const QString q = QString::fromStdString(question);
-    CallOnWindowThread([this, q, &yes] {
-        yes = ui::ShowMessage(q, this, ui::kMbYesNo | ui::kMbDefButton2) == ui::kIdYes;
-    });
-    return yes;
+    return AnswerOf(QString::fromStdString(question), ui::kMbYesNo | ui::kMbDefButton2) == ui::kIdYes;
 }
 
 void TransferDialog::ShowError(const std::string& text) {
     if (silent_) return;
-    const QString t = QString::fromStdString(text);
-    CallOnWindowThread([this, t] { ui::ShowMessage(t, this, ui::kMbOk); });
+    AnswerOf(QString::fromStdString(text), ui::kMbOk);
 }
 
 void TransferDialog::EntryWritten(int index) {

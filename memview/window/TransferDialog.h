@@ -72,6 +72,9 @@ private:
 
     // Runs f on the window's thread and waits for it; returns at once when the box is closing.
     void CallOnWindowThread(std::function<void()> f);
+    // Opens a message box over this one from the worker and waits for its button code (Cancel
+    // when the box is closed unanswered or this one closes).
+    int AnswerOf(const QString& text, unsigned type);
     void SetFileLine(const QString& name, const QString& count);
 
     struct Shared {

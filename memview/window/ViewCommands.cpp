@@ -19,6 +19,7 @@
 #include "memview/window/MediaMemoryFrm.h"
 #include "memview/window/MediaMemoryView.h"
 #include "memview/window/MemoryRows.h"
+#include "memview/window/OpenMessage.h"
 #include "memview/window/TransferDialog.h"
 
 namespace zanto::memview {
@@ -91,7 +92,7 @@ bool CMediaMemoryView::Refresh() {
         const DeviceError e = device_->LastError();
         if (showErrors_) {
             const bool older = e == DeviceError::UnsupportedVersion && device_->VersionRead() < 0x0100;
-            ui::ShowMessage(QString::fromUtf8(older ? MemviewString(131) : DeviceErrorText(e)), this, ui::kMbOk);
+            OpenMessage(this, QString::fromUtf8(older ? MemviewString(131) : DeviceErrorText(e)), ui::kMbOk);
         }
         lastError_ = e;
         device_->ClearError();
@@ -194,10 +195,13 @@ void CMediaMemoryView::Delete() {
     // Yes removes those of them that still exist and nothing else.
     const std::vector<RowId> ids = SelectedIds();
     if (ids.empty()) return;
-    if (settings::ReadWarning() && showErrors_ &&
-        ui::ShowMessage(QString::fromUtf8(MemviewString(19)), this, ui::kMbYesNo | ui::kMbDefButton2) != ui::kIdYes)
+    if (!settings::ReadWarning() || !showErrors_) {
+        DeleteEntries(ids);
         return;
-    DeleteEntries(ids);
+    }
+    OpenMessage(this, QString::fromUtf8(MemviewString(19)), ui::kMbYesNo | ui::kMbDefButton2, [this, ids](int answer) {
+        if (answer == ui::kIdYes && !busy_) DeleteEntries(ids);
+    });
 }
 
 void CMediaMemoryView::DeleteEntries(const std::vector<RowId>& ids) {

@@ -237,11 +237,8 @@ void CMediaMemoryView::StartDragOut() {
     auto* drag = new QDrag(this);
     drag->setMimeData(mime);
     if (drag->exec(Qt::CopyAction | Qt::MoveAction, Qt::CopyAction) == Qt::MoveAction) {
-        const bool warn = showErrors_;
         // The entries went elsewhere: remove them here without asking again.
-        showErrors_ = false;
-        Delete();
-        showErrors_ = warn;
+        DeleteEntries(SelectedIds());
     }
 }
 

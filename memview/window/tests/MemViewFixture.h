@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDialog>
 #include <QElapsedTimer>
 #include <QPointer>
 #include <QTimer>
@@ -63,6 +64,31 @@ struct Boxes {
             return answer;
         }
         return (type & ui::kMbTypeMask) == ui::kMbYesNo ? ui::kIdYes : ui::kIdOk;
+    }
+    // The boxes the windows open without waiting: recorded and scripted alike, answered in a later
+    // turn of the event loop (what happens meanwhile runs first), or left open while holdOpen.
+    bool holdOpen = false;
+    int open = 0;
+    static QDialog* Make(const char* text, QWidget* owner, unsigned type) {
+        Boxes& b = Get();
+        std::string t = text ? text : "";
+        if (t.find_first_not_of(" \t\r\n") == std::string::npos) return nullptr;
+        b.texts.push_back(t);
+        auto* box = new QDialog(owner);
+        box->setWindowTitle(QString::fromStdString(t));
+        ++b.open;
+        QObject::connect(box, &QObject::destroyed, [] { --Get().open; });
+        if (b.holdOpen) return box;
+        int answer = (type & ui::kMbTypeMask) == ui::kMbYesNo ? ui::kIdYes : ui::kIdOk;
+        if (!b.answers.empty()) {
+            answer = b.answers.front();
+            b.answers.pop_front();
+        }
+        QTimer::singleShot(0, box, [box, answer, t] {
+            if (auto during = std::exchange(Get().meanwhile, nullptr)) during(t);
+            box->done(answer);
+        });
+        return box;
     }
     bool Saw(const std::string& text) const {
         for (const auto& t : texts)
@@ -136,6 +162,7 @@ protected:
         ::SetSkinBitmapProc(&skin::GetSkinBitmap);
         ::SetSkinFontProc(&skin::GetSkinFont);
         ::SetMessageBoxProc(&Boxes::Show);
+        ::SetMessageBoxMakeProc(&Boxes::Make);
         Boxes::Get() = Boxes();
         for (MemoryType type : {MemoryType::Internal, MemoryType::Card}) {
             auto device = NewDevice(type);
@@ -144,8 +171,11 @@ protected:
     }
 
     ~MemViewTest() override {
+        // Deleting a frame deletes the boxes over it, which are top-level windows too.
+        std::vector<QPointer<CMediaMemoryFrm>> frames;
         for (QWidget* w : QApplication::topLevelWidgets())
-            if (qobject_cast<CMediaMemoryFrm*>(w)) delete w;
+            if (auto* frame = qobject_cast<CMediaMemoryFrm*>(w)) frames.emplace_back(frame);
+        for (auto& frame : frames) delete frame.data();
         QApplication::processEvents();
         clock_.Release();
         InstallPortDriver(nullptr);
@@ -196,6 +226,11 @@ protected:
     }
 
     CMediaMemoryFrm* Open(uint32_t flags) { return qobject_cast<CMediaMemoryFrm*>(OpenMediaWindow(&main_, flags)); }
+
+    // Lets every open box take its answer and the windows go on with it.
+    bool Settle() {
+        return Pump([] { return Boxes::Get().open == 0; });
+    }
 
     // Waits (pumping events) until done(); the limit in real time only stops a test that hangs.
     template <class F>

@@ -1,6 +1,7 @@
 // The memory window on a virtual player: opening and finding frames, the first read, rows and
 // their texts, the commands with their questions, closing.
 #include <QElapsedTimer>
+#include <functional>
 #include <cstring>
 
 #include "common/ui/BitmapButton.h"
@@ -141,9 +142,12 @@ TEST_F(MemViewTest, DeleteAsksAndWritesOnlyForStoredEntries) {
     Boxes::Get().answers = {kIdNo};
     view->OnCommand(kCmdDelete);
     EXPECT_TRUE(Boxes::Get().Saw(MemviewString(19)));
+    ASSERT_TRUE(Settle());
     EXPECT_EQ(view->List()->ItemCount(), 3);
 
     view->OnCommand(kCmdDelete);  // Yes this time
+    EXPECT_EQ(view->List()->ItemCount(), 3);  // the question is open, nothing waits for it
+    ASSERT_TRUE(Settle());
     EXPECT_EQ(RowNames(view), (std::vector<std::string>{"a.mp3", "c.mp3"}));
     EXPECT_EQ(PlayerNames(MemoryType::Internal), (std::vector<std::string>{"a.mp3", "c.mp3"}));
     EXPECT_EQ(view->List()->DisplayedLabel(1).left(6), QStringLiteral(" 2. c."));
@@ -278,7 +282,7 @@ TEST_F(MemViewTest, CloseAsksOnlyWhenSomethingChanged) {
     Boxes::Get().answers = {kIdNo};
     view->OnCommand(kCmdClose);
     EXPECT_TRUE(Boxes::Get().Saw(MemviewString(16)));
-    QApplication::processEvents();
+    ASSERT_TRUE(Settle());
     EXPECT_TRUE(alive);
     view->OnCommand(kCmdClose);
     Pump([&] { return alive.isNull(); }, 2000);
@@ -318,6 +322,42 @@ TEST_F(MemViewTest, APulledCableDuringADownloadSaysSoAndLosesNothing) {
     EXPECT_FALSE(Boxes::Get().texts.empty());
     player_->Reconnect();
     EXPECT_EQ(PlayerNames(MemoryType::Internal), (std::vector<std::string>{"kept.mp3"}));
+}
+
+// The program ends (SIGTERM, logout) while a box of a minimised memory window waits for a person:
+// closing all windows closes the box as its Cancel would, and the player keeps what it held.
+TEST_F(MemViewTest, CloseAllClosesOpenBoxesAndChangesNothing) {
+    struct Case {
+        const char* what;
+        std::function<void(CMediaMemoryView*)> openBox;
+        std::string text;
+    };
+    const Case cases[] = {
+        {"the error of a failed Refresh", [&](CMediaMemoryView* view) {
+             player_->DisconnectAfter(0);
+             EXPECT_FALSE(view->Refresh());
+             player_->Reconnect();
+         }, DeviceErrorText(DeviceError::NotConnected)},
+        {"the delete question", [&](CMediaMemoryView* view) {
+             ASSERT_TRUE(view->Refresh());
+             view->List()->SetItemSelected(0, true);
+             view->OnCommand(kCmdDelete);
+         }, MemviewString(19)},
+    };
+    PutOnPlayer(MemoryType::Internal, {Mp3("kept.mp3", 40000)});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Boxes::Get() = Boxes();
+        Boxes::Get().holdOpen = true;
+        CMediaMemoryFrm* frame = Open(1 | 8);
+        QPointer<CMediaMemoryFrm> alive(frame);
+        c.openBox(frame->Views()[0]);
+        ASSERT_EQ(Boxes::Get().texts, std::vector<std::string>{c.text});
+        ASSERT_EQ(Boxes::Get().open, 1);
+        EXPECT_EQ(CloseAllMediaWindows(), 1);
+        ASSERT_TRUE(Pump([&] { return alive.isNull() && Boxes::Get().open == 0; }, 5000));
+        EXPECT_EQ(PlayerNames(MemoryType::Internal), std::vector<std::string>{"kept.mp3"});
+    }
 }
 
 TEST_F(MemViewTest, CloseAllWaitsForABusyViewAndCancelsIt) {

@@ -72,6 +72,7 @@ TEST_F(MemViewTest, AfterAnOverwriteUploadAndDeleteActOnTheRowsTheyShow) {
     // Delete of the row that shows C removes C from the player and nothing else.
     SelectOnly(view, {RowShowing(view, "C.mp3")});
     view->OnCommand(kCmdDelete);
+    ASSERT_TRUE(Settle());
     EXPECT_EQ(PlayerNames(MemoryType::Internal), (std::vector<std::string>{"A.mp3", "D.mp3"}));
     EXPECT_TRUE(RowsMatchDirectory(view));
     EXPECT_EQ(view->Download(), DeviceError::None);
@@ -120,6 +121,7 @@ TEST_F(MemViewTest, AnAnswerAppliesToTheEntryAskedAboutOrToNothing) {
         if (c.deleteQuestion) {
             SelectOnly(view, {2});  // C
             view->OnCommand(kCmdDelete);
+            ASSERT_TRUE(Settle());
         } else {
             view->Queues().localPaths = {newC};
             ASSERT_TRUE(view->ProcessAdditions(-1));
