@@ -43,6 +43,7 @@ constexpr ButtonSlot kButtons[] = {
 };
 
 constexpr int kTimerMs = 100;
+constexpr int kSizeColumnWidth = 70;
 
 }  // namespace
 
@@ -151,11 +152,17 @@ void CMediaMemoryView::Skin() {
     }
     remain_->SetMargins(0, 1, 1, 0);
     total_->SetMargins(1, 1, 0, 0);
-    list_->setColumnWidth(0, std::max(60, list_->width() - 70));
     // The size column keeps its start width: at 50 pixels a size of a few megabytes is cut.
-    list_->setColumnWidth(1, 70);
+    list_->setColumnWidth(1, kSizeColumnWidth);
+    FitColumns();
     list_->setColumnWidth(2, 100);
     list_->setColumnWidth(3, 100);
+}
+
+void CMediaMemoryView::FitColumns() {
+    // Name and Size fill the rows area, which narrows when the scroll bar shows (from the row that
+    // no longer fits on): the sizes keep every digit beside the bar.
+    list_->setColumnWidth(0, std::max(60, list_->viewport()->width() - kSizeColumnWidth));
 }
 
 ui::BitmapButton* CMediaMemoryView::Button(int id) const {

@@ -145,6 +145,7 @@ private:
     QPoint MapToListViewport(const QDropEvent* event) const;
     void BuildControls();
     void Skin();
+    void FitColumns();
     // Derives the rows from the directory again and shows them, the selection and the focus
     // staying with their entries; select, when given, becomes the selection.
     void ShowRows(const std::vector<RowId>* select = nullptr);

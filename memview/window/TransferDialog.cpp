@@ -17,6 +17,7 @@ namespace {
 
 constexpr QColor kGreen(0, 255, 0);
 constexpr int kCancelPicture = 214;
+constexpr int kChipPictureMargin = 72;
 TransferDialog* g_running = nullptr;
 
 QLabel* GreenLabel(QWidget* parent, QRect where, Qt::Alignment alignment) {
@@ -51,10 +52,13 @@ TransferDialog::TransferDialog(QWidget* owner, const TransferDialogLook& look, b
         folder_ = GreenLabel(this, QRect(16, y, size.width() - 32, 16), Qt::AlignLeft | Qt::AlignVCenter);
         y += 16;
     }
-    file_ = GreenLabel(this, QRect(16, y, size.width() - 32, 16), Qt::AlignLeft | Qt::AlignVCenter);
+    // Towards the player the picture's chip stands at the right end of the file line: the name
+    // is shortened to end before it.
+    const int fileRight = look.animation == 134 ? kChipPictureMargin : 16;
+    file_ = GreenLabel(this, QRect(16, y, size.width() - 16 - fileRight, 16), Qt::AlignLeft | Qt::AlignVCenter);
     status_ = GreenLabel(this, QRect(16, 14, size.width() - 32, 40), Qt::AlignCenter);
     status_->setVisible(false);
-    y += 20;
+    y = look.statusLine ? status_->geometry().bottom() + 6 : y + 20;
     if (look.progress) {
         bar_ = new QProgressBar(this);
         bar_->setGeometry(16, y, size.width() - 32, 12);

@@ -29,6 +29,7 @@ struct TransferDialogLook {
     int animation = 0;      // 0 none, 134 towards the player, 135 towards the computer
     bool folderLine = false;
     bool progress = true;
+    bool statusLine = false;  // two lines saying what runs (initialize); the bar goes below them
 };
 
 class TransferDialog : public QDialog, private TransferUi {

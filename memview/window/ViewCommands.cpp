@@ -251,7 +251,7 @@ InitializeResult CMediaMemoryView::Initialize() {
     engine_->ResumeJobs();
     {
         BusySpan busy(busy_);
-        TransferDialog box(this, {137, 0, false, true}, !showErrors_);
+        TransferDialog box(this, {137, 0, false, true, true}, !showErrors_);
         box.RunJob([this, kind, &ok, &error](TransferUi& ui) {
             // Keeps the job's end for the window, and a cancel asked for before the operation
             // reset the device's cancel event: every progress step sets it again.

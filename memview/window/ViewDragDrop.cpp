@@ -50,7 +50,8 @@ std::vector<std::string> DroppedAddresses(const QMimeData* mime) {
             if (!file.open(QIODevice::ReadOnly)) continue;  // a vanished file reads as nothing
             if (auto address = ShortcutAddress(file.read(kShortcutLimit).toStdString())) out.push_back(*address);
         } else if (IsWebLink(url.toString().toStdString())) {
-            out.push_back(url.toString(QUrl::FullyEncoded).toStdString());
+            // Decoded as a shortcut's address is, so "%20" names a blank in the entry's name.
+            out.push_back(DecodeAddress(url.toString(QUrl::FullyEncoded).toStdString()));
         }
     }
     const QString moz = QStringLiteral("text/x-moz-url");
@@ -75,6 +76,7 @@ bool AnyUsableFile(const std::vector<std::string>& files) {
 bool CMediaMemoryView::eventFilter(QObject* watched, QEvent* event) {
     if (watched != list_->viewport()) return QWidget::eventFilter(watched, event);
     switch (event->type()) {
+    case QEvent::Resize: FitColumns(); return false;
     case QEvent::DragEnter:
     case QEvent::DragMove:
     case QEvent::DragLeave:

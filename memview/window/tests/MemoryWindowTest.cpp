@@ -1,6 +1,8 @@
 // The memory window on a virtual player: opening and finding frames, the first read, rows and
 // their texts, the commands with their questions, closing.
 #include <QElapsedTimer>
+#include <QHeaderView>
+#include <QScrollBar>
 #include <functional>
 #include <cstring>
 
@@ -63,6 +65,28 @@ TEST_F(MemViewTest, FirstReadAfterOpeningShowsRowsAndSizeLines) {
     EXPECT_TRUE(view->Button(kCmdRefresh)->isEnabled());
     EXPECT_TRUE(view->Refresh());
     EXPECT_EQ(view->List()->ItemCount(), 2);
+}
+
+TEST_F(MemViewTest, SizesStayClearOfTheScrollBar) {
+    std::vector<std::string> files;
+    for (int i = 0; i < 12; ++i) files.push_back(Mp3("song" + std::to_string(i) + ".mp3", 1000000 + size_t(i)));
+    PutOnPlayer(MemoryType::Internal, files);
+    CMediaMemoryView* view = Open(1)->Views()[0];
+    ASSERT_TRUE(view->Refresh());
+    for (int rows : {12, 3}) {
+        SCOPED_TRACE(rows);
+        if (rows == 3) {
+            for (int r = 3; r < 12; ++r) view->List()->SetItemSelected(r, true);
+            view->DeleteEntries(view->SelectedIds());
+        }
+        ui::MxListCtrlEx* list = view->List();
+        // The bar shows once the list has laid out its rows.
+        EXPECT_TRUE(Pump([&] { return list->verticalScrollBar()->isVisible() == (rows == 12); }, 2000));
+        const int sizeRight = list->header()->sectionViewportPosition(1) + list->header()->sectionSize(1);
+        EXPECT_LE(sizeRight, list->viewport()->width());
+        EXPECT_GE(sizeRight, list->viewport()->width() - 1);  // no room wasted either
+        EXPECT_GE(list->header()->sectionSize(1), QFontMetrics(list->font()).horizontalAdvance(QStringLiteral("1000011")) + 12);
+    }
 }
 
 TEST_F(MemViewTest, AFailedReadBlanksTheViewAndSaysWhy) {
