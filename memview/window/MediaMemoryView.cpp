@@ -74,6 +74,7 @@ CMediaMemoryView::CMediaMemoryView(CMediaMemoryFrm* frame, MemoryType type, QObj
 
 CMediaMemoryView::~CMediaMemoryView() {
     engine_->Cancel();
+    if (reader_.joinable()) reader_.join();
     additions_.reset();
     engine_.reset();
 }
@@ -217,12 +218,13 @@ QRect CMediaMemoryView::TabRect() const {
 
 void CMediaMemoryView::FirstRead() {
     firstRead_.stop();
-    if (loaded_) return;
+    if (loaded_ || busy_) return;
     SetSilent(true);
-    Refresh();
-    SetSilent(false);
-    const bool older = lastError_ == DeviceError::UnsupportedVersion && device_->VersionRead() < 0x0100;
-    frame_->FirstReadReport(type_, older ? 0x10000 : 0);
+    RefreshInBackground([this](bool) {
+        SetSilent(false);
+        const bool older = lastError_ == DeviceError::UnsupportedVersion && device_->VersionRead() < 0x0100;
+        frame_->FirstReadReport(type_, older ? 0x10000 : 0);
+    });
 }
 
 void CMediaMemoryView::UpdateButtons() {

@@ -9,7 +9,9 @@
 #include <QTimer>
 #include <QWidget>
 #include <array>
+#include <functional>
 #include <memory>
+#include <thread>
 
 #include "memview/link/device/MemoryDevice.h"
 #include "memview/link/transfer/Additions.h"
@@ -80,7 +82,11 @@ public:
 
     // Runs a command by id (buttons, menu, Delete key).
     void OnCommand(int id);
+    // Reads the player's directory and shows it; the answer of another program's command needs
+    // the reading at once, everything else reads in the background.
     bool Refresh();
+    // The same on a thread of its own: the view is busy until the result is shown, then then runs.
+    void RefreshInBackground(std::function<void(bool ok)> then = {});
     // The result error of the batch (None when only a commit was needed, or nothing failed).
     // newJob false: the job was accepted earlier, and a cancel since then stops it.
     DeviceError Download(bool newJob = true);
@@ -146,6 +152,8 @@ private:
     void BuildControls();
     void Skin();
     void FitColumns();
+    void BeginRefresh();
+    void EndRefresh(bool ok);
     // Derives the rows from the directory again and shows them, the selection and the focus
     // staying with their entries; select, when given, becomes the selection.
     void ShowRows(const std::vector<RowId>* select = nullptr);
@@ -192,6 +200,7 @@ private:
     ui::MarginLabel* remain_ = nullptr;
     ui::MarginLabel* total_ = nullptr;
     std::array<ui::BitmapButton*, 17> buttons_{};
+    std::thread reader_;  // the background read of the directory
     QTimer buttonTimer_;  // 100
     QTimer firstRead_;    // 101
     QPoint dragStart_;

@@ -55,7 +55,7 @@ void CMediaMemoryView::OnCommand(int id) {
     case kCmdDownload: Download(); break;
     case kCmdOpen: Open(); break;
     case kCmdUpload: Upload(); break;
-    case kCmdRefresh: Refresh(); break;
+    case kCmdRefresh: RefreshInBackground(); break;
     case kCmdDelete: Delete(); break;
     case kCmdInitialize: Initialize(); break;
     case kCmdClose: frame_->CloseRequest(); break;
@@ -77,12 +77,38 @@ void CMediaMemoryView::OpenHelp() {
 
 bool CMediaMemoryView::Refresh() {
     WaitCursor wait;
+    BeginRefresh();
+    const bool ok = device_->Refresh();
+    EndRefresh(ok);
+    return ok;
+}
+
+void CMediaMemoryView::RefreshInBackground(std::function<void(bool)> then) {
+    if (busy_) return;
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    BeginRefresh();
+    if (reader_.joinable()) reader_.join();
+    reader_ = std::thread([this, then = std::move(then)] {
+        const bool ok = device_->Refresh();
+        // Dropped when the view has gone meanwhile (its destructor joins this thread first).
+        QMetaObject::invokeMethod(this, [this, ok, then] {
+            if (reader_.joinable()) reader_.join();
+            QApplication::restoreOverrideCursor();
+            EndRefresh(ok);
+            if (then) then(ok);
+        }, Qt::QueuedConnection);
+    });
+}
+
+void CMediaMemoryView::BeginRefresh() {
     busy_ = true;
     list_->SetInsertionMark(-1);
     list_->clearSelection();
     sources_.Clear();
     device_->SetPort(PortSetting());
-    const bool ok = device_->Refresh();
+}
+
+void CMediaMemoryView::EndRefresh(bool ok) {
     if (ok) {
         UpdateSizeLines();
         ShowRows();
@@ -102,7 +128,6 @@ bool CMediaMemoryView::Refresh() {
     busy_ = false;
     acceptDrops_ = loaded_;
     UpdateButtons();
-    return ok;
 }
 
 bool CMediaMemoryView::CommitImage() {

@@ -89,6 +89,30 @@ TEST_F(MemViewTest, SizesStayClearOfTheScrollBar) {
     }
 }
 
+// Refresh reads the player on a thread of its own: the window goes on while the link is slow, and
+// shows the result when it arrives.
+TEST_F(MemViewTest, RefreshReadsThePlayerWhileTheWindowGoesOn) {
+    PutOnPlayer(MemoryType::Internal, {Mp3("a.mp3", 9000), Mp3("b.mp3", 9000)});
+    CMediaMemoryFrm* frame = Open(1);
+    CMediaMemoryView* view = frame->Views()[0];
+    player_->SetSpeedLimit(2'000'000);  // the pacing sleeps, where the clock holds the read
+    clock_.Hold();
+    view->OnCommand(kCmdRefresh);
+    EXPECT_TRUE(view->Busy());
+    EXPECT_FALSE(view->Loaded());
+    int ticks = 0;
+    QTimer tick;
+    QObject::connect(&tick, &QTimer::timeout, [&] { ++ticks; });
+    tick.start(1);
+    EXPECT_TRUE(Pump([&] { return ticks >= 3; }, 2000));  // the event loop runs meanwhile
+    EXPECT_TRUE(view->Busy());
+    EXPECT_EQ(CloseAllMediaWindows(), 0);  // nor does the program end under a running read
+    clock_.Release();
+    ASSERT_TRUE(Pump([&] { return !view->Busy(); }));
+    EXPECT_TRUE(view->Loaded());
+    EXPECT_EQ(RowNames(view), (std::vector<std::string>{"a.mp3", "b.mp3"}));
+}
+
 TEST_F(MemViewTest, AFailedReadBlanksTheViewAndSaysWhy) {
     player_->DisconnectAfter(0);
     CMediaMemoryFrm* frame = Open(3);
