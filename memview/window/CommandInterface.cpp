@@ -59,7 +59,7 @@ uint32_t CMediaMemoryFrm::HandleCommand(QObject* sender, const void* data, uint3
         senderSet_ = true;
         // A cancel that arrives before the download starts still stops it.
         view->Engine().ResumeJobs();
-        QMetaObject::invokeMethod(view, [view] { view->Download(false); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(view, [view] { view->DownloadInBackground(); }, Qt::QueuedConnection);
         setEnabled(false);
         return 1;
     }

@@ -90,6 +90,10 @@ public:
     // The result error of the batch (None when only a commit was needed, or nothing failed).
     // newJob false: the job was accepted earlier, and a cancel since then stops it.
     DeviceError Download(bool newJob = true);
+    // The download another program asked for: its box opens without a loop of its own, a cancel
+    // since it was accepted stops it, and the frame hears of the end when the view has read the
+    // player again.
+    void DownloadInBackground();
     void Open();
     void Upload();
     void UploadTo(const std::string& folder);

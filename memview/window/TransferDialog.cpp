@@ -95,9 +95,8 @@ TransferDialog::~TransferDialog() {
     if (g_running == this) g_running = nullptr;
 }
 
-int TransferDialog::RunJob(std::function<void(TransferUi&)> job, std::function<void()> cancel) {
+void TransferDialog::StartWorker(std::function<void(TransferUi&)> job, std::function<void()> cancel) {
     cancel_ = std::move(cancel);
-    TransferDialog* previous = g_running;
     g_running = this;
     worker_ = std::thread([this, job = std::move(job)] {
         job(*this);
@@ -107,11 +106,29 @@ int TransferDialog::RunJob(std::function<void(TransferUi&)> job, std::function<v
             QDialog::accept();
         }, Qt::QueuedConnection);
     });
+}
+
+int TransferDialog::RunJob(std::function<void(TransferUi&)> job, std::function<void()> cancel) {
+    TransferDialog* previous = g_running;
+    StartWorker(std::move(job), std::move(cancel));
     const int result = exec();
     if (worker_.joinable()) worker_.join();
     g_running = previous;
     QApplication::restoreOverrideCursor();
     return result;
+}
+
+void TransferDialog::OpenJob(std::function<void(TransferUi&)> job, std::function<void()> cancel,
+                             std::function<void()> ended) {
+    setAttribute(Qt::WA_DeleteOnClose);
+    connect(this, &QDialog::finished, this, [this, ended = std::move(ended)] {
+        if (worker_.joinable()) worker_.join();
+        if (g_running == this) g_running = nullptr;
+        QApplication::restoreOverrideCursor();
+        if (ended) ended();
+    });
+    StartWorker(std::move(job), std::move(cancel));
+    open();
 }
 
 void TransferDialog::Cancel() {

@@ -169,6 +169,32 @@ DeviceError CMediaMemoryView::Download(bool newJob) {
     return result;
 }
 
+void CMediaMemoryView::DownloadInBackground() {
+    if (busy_) return;
+    device_->SetPort(PortSetting());
+    if (DownloadBatch::CountWaiting(*device_) == 0) {
+        Download(false);  // a commit only: no box
+        return;
+    }
+    busy_ = true;
+    auto* box = new TransferDialog(this, {131, 134, false, true}, !showErrors_);
+    box->onEntryWritten = [this](int) { ShowRows(); };
+    auto result = std::make_shared<DeviceError>(DeviceError::None);
+    const std::vector<std::string> texts = sources_.Texts();
+    box->OpenJob([this, texts, result](TransferUi& ui) {
+        DownloadBatch batch(*device_, *engine_, texts, ui);
+        *result = batch.Run();
+    }, [this] { engine_->Cancel(); }, [this, result] {
+        busy_ = false;
+        emit TransferBoxClosed();
+        sources_.Clear();
+        RefreshInBackground([this, result](bool read) {
+            if (read || *result != DeviceError::None) lastError_ = *result;
+            frame_->TransferEnded(*result);
+        });
+    });
+}
+
 void CMediaMemoryView::Open() {
     const QString start = QString::fromStdString(settings::ReadLodir());
     const QStringList files = QFileDialog::getOpenFileNames(this, QStringLiteral("Open"), start,

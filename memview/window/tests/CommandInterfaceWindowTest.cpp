@@ -1,5 +1,8 @@
 // Another program's memory commands, sent to the frame as "MxZantoInterface" with the record, and
 // the end-of-download status sent back to the sender.
+#include <QThread>
+#include <QTimer>
+#include <algorithm>
 #include <functional>
 
 #include "common/ui/CopyData.h"
@@ -56,6 +59,27 @@ TEST_F(CommandTest, DownloadRunsSilentlyAndReportsTheEnd) {
     ASSERT_TRUE(Pump([&] { return receiver_.statuses.size() == 2; }));
     EXPECT_EQ(PlayerNames(MemoryType::Internal), (std::vector<std::string>{"old.mp3", "New Song.mp3"}));
     EXPECT_TRUE(Boxes::Get().texts.empty());
+}
+
+// The download another program started runs behind its box without a loop of the box's own: the
+// program's one event loop keeps serving while it runs.
+TEST_F(CommandTest, ACommandsDownloadRunsInTheProgramsOwnLoop) {
+    CMediaMemoryFrm* frame = Open(11);
+    player_->SetSpeedLimit(3'000'000);
+    ASSERT_EQ(Send(frame, kCmdMediaDownload, 1, Mp3("big.mp3", 1500000)), 1u);
+    int deepest = 0, busyTicks = 0;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        if ((Send(frame, kCmdMediaStatus, 1) & 0xFFFF) != kStatusBusy) return;
+        ++busyTicks;
+        deepest = std::max(deepest, QThread::currentThread()->loopLevel());
+    });
+    poll.start(1);
+    ASSERT_TRUE(Pump([&] { return !receiver_.statuses.empty(); }));
+    EXPECT_GT(busyTicks, 0);
+    EXPECT_EQ(deepest, 0);  // the test pumps without a loop: any level is the box's own
+    EXPECT_EQ(receiver_.statuses, std::vector<uint32_t>{kStatusDone});
+    EXPECT_EQ(PlayerNames(MemoryType::Internal), std::vector<std::string>{"big.mp3"});
 }
 
 TEST_F(CommandTest, QueriesAnswerWithTheirWords) {
