@@ -11,6 +11,7 @@
 #include <array>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <thread>
 
 #include "memview/link/device/MemoryDevice.h"
@@ -98,7 +99,11 @@ public:
     void Upload();
     void UploadTo(const std::string& folder);
     void Delete();
-    InitializeResult Initialize();
+    // Asks its confirmations itself and waits for them (a person's own command, and the silent
+    // command of another program, which asks nothing).
+    InitializeResult Initialize(int answered = 0, std::optional<unsigned>* asked = nullptr);
+    // The Initialize command: its confirmations open without waiting and the answer goes on.
+    void AskInitialize(int answered);
     void MoveUp();
     void MoveDown();
     void Rename(int row, const QString& text);

@@ -57,7 +57,7 @@ void CMediaMemoryView::OnCommand(int id) {
     case kCmdUpload: Upload(); break;
     case kCmdRefresh: RefreshInBackground(); break;
     case kCmdDelete: Delete(); break;
-    case kCmdInitialize: Initialize(); break;
+    case kCmdInitialize: AskInitialize(0); break;
     case kCmdClose: frame_->CloseRequest(); break;
     case kCmdMoveUp: MoveUp(); break;
     case kCmdMoveDown: MoveDown(); break;
@@ -274,18 +274,40 @@ void CMediaMemoryView::DeleteEntries(const std::vector<RowId>& ids) {
     UpdateSizeLines();
 }
 
-InitializeResult CMediaMemoryView::Initialize() {
+void CMediaMemoryView::AskInitialize(int answered) {
+    // The confirmations open without waiting; each Yes runs the choice again with what is known,
+    // so the memory's format is read after the answers, not before.
+    if (busy_) return;
+    std::optional<unsigned> asked;
+    const InitializeResult result = Initialize(answered, &asked);
+    if (result != InitializeResult::Unchanged || !asked) return;
+    const unsigned id = *asked;
+    OpenMessage(this, QString::fromUtf8(MemviewString(id)), ui::kMbYesNo | ui::kMbDefButton2, [this, id, answered](int answer) {
+        if (answer == ui::kIdYes) AskInitialize(answered | (id == kInitializeQuestionId ? 1 : 2));
+    });
+}
+
+InitializeResult CMediaMemoryView::Initialize(int answered, std::optional<unsigned>* asked) {
     device_->SetPort(PortSetting());
+    // Questions answered Yes already (bit 0: string 5, bit 1: string 11); without asked, the
+    // others are asked here, else the first one left is handed back and answered No for now.
     class Questions final : public InitializeQuestions {
     public:
-        explicit Questions(QWidget* owner) : owner_(owner) {}
-        bool AskYesNo(unsigned, const std::string& text) override {
-            return ui::ShowMessage(QString::fromStdString(text), owner_, ui::kMbYesNo | ui::kMbDefButton2) == ui::kIdYes;
+        Questions(QWidget* owner, int answered, std::optional<unsigned>* asked) : owner_(owner), answered_(answered), asked_(asked) {}
+        bool AskYesNo(unsigned id, const std::string& text) override {
+            const int bit = id == kInitializeQuestionId ? 1 : 2;
+            if (answered_ & bit) return true;
+            if (asked_ == nullptr)
+                return ui::ShowMessage(QString::fromStdString(text), owner_, ui::kMbYesNo | ui::kMbDefButton2) == ui::kIdYes;
+            if (!*asked_) *asked_ = id;
+            return false;
         }
 
     private:
         QWidget* owner_;
-    } questions(this);
+        int answered_;
+        std::optional<unsigned>* asked_;
+    } questions(this, answered, asked);
     InitializeKind kind;
     {
         WaitCursor wait;

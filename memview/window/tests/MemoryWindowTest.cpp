@@ -279,6 +279,24 @@ TEST_F(MemViewTest, InitializeAsksAndEmptiesTheMemory) {
     EXPECT_TRUE(PlayerNames(MemoryType::Internal).empty());
 }
 
+// The Initialize command's confirmation opens without waiting; the answer goes on from there.
+TEST_F(MemViewTest, InitializeCommandAsksWithoutWaiting) {
+    PutOnPlayer(MemoryType::Internal, {Mp3("a.mp3", 9000)});
+    CMediaMemoryView* view = Open(1)->Views()[0];
+    ASSERT_TRUE(view->Refresh());
+    for (int answer : {kIdNo, kIdYes}) {
+        Boxes::Get().answers = {answer};
+        view->OnCommand(kCmdInitialize);
+        EXPECT_EQ(Boxes::Get().open, 1);  // the question is up, and nothing waited for it
+        EXPECT_EQ(PlayerNames(MemoryType::Internal).size(), 1u);
+        ASSERT_TRUE(Settle());
+        ASSERT_TRUE(Pump([&] { return !view->Busy(); }));
+        EXPECT_EQ(PlayerNames(MemoryType::Internal).size(), answer == kIdYes ? 0u : 1u);
+    }
+    EXPECT_EQ(Boxes::Get().texts, (std::vector<std::string>{MemviewString(5), MemviewString(5)}));
+    EXPECT_TRUE(view->Loaded());
+}
+
 TEST_F(MemViewTest, CancelStopsAScanInitializeAndWritesNothing) {
     // An erased memory (no directory, nor a copy of one) is initialized with a scan for bad blocks.
     for (uint16_t block = 0; block < 1536; ++block)
