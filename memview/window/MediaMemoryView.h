@@ -109,7 +109,8 @@ public:
     void Rename(int row, const QString& text);
     // Processes the addition queues before row (-1: after the last play-list row).
     bool ProcessAdditions(int row);
-    // What a drop does after reading its data: expand lists, add, download when "quick".
+    // What a drop does after reading its data: expand lists, add (an overwrite question opens
+    // without waiting), download when "quick".
     void DropProcessing(int row);
     // The rows dragged out of this view, in the block layout other views read.
     QByteArray SelectedBlock() const;
@@ -161,6 +162,8 @@ private:
     void BuildControls();
     void Skin();
     void FitColumns();
+    bool RunAdditions();
+    void AdditionsWithoutWaiting(std::function<void()> then);
     void BeginRefresh();
     void EndRefresh(bool ok);
     // Derives the rows from the directory again and shows them, the selection and the focus

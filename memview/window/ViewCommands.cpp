@@ -405,12 +405,33 @@ void CMediaMemoryView::Rename(int row, const QString& text) {
 
 bool CMediaMemoryView::ProcessAdditions(int row) {
     additions_->insertionRow = row;
+    return RunAdditions();
+}
+
+bool CMediaMemoryView::RunAdditions() {
     additions_->silent = !showErrors_;
     const bool ok = additions_->Process();
     ShowRows();
     if (ok) return true;
     ShowError();
     return false;
+}
+
+void CMediaMemoryView::AdditionsWithoutWaiting(std::function<void()> then) {
+    // A question stops the processing with its item queued; the answer goes on from there.
+    additions_->deferQuestions = true;
+    RunAdditions();
+    additions_->deferQuestions = false;
+    if (const auto& question = additions_->PendingQuestion()) {
+        OpenMessage(this, QString::fromStdString(*question), ui::kMbYesNo | ui::kMbDefButton2,
+                    [this, then = std::move(then)](int answer) mutable {
+                        additions_->Answer(answer == ui::kIdYes);
+                        if (busy_) return;
+                        AdditionsWithoutWaiting(std::move(then));
+                    });
+        return;
+    }
+    if (then) then();
 }
 
 void CMediaMemoryView::DropProcessing(int row) {
@@ -431,8 +452,15 @@ void CMediaMemoryView::DropProcessing(int row) {
             }, [this] { engine_->Cancel(); });
         }
     }
-    ProcessAdditions(row);
-    if (settings::ReadQuick()) Download(); else UpdateSizeLines();
+    additions_->insertionRow = row;
+    AdditionsWithoutWaiting([this] {
+        if (!settings::ReadQuick()) {
+            UpdateSizeLines();
+            return;
+        }
+        engine_->ResumeJobs();  // the user's new job
+        DownloadInBackground();
+    });
 }
 
 }  // namespace zanto::memview

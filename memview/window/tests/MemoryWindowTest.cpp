@@ -151,6 +151,7 @@ TEST_F(MemViewTest, QuickModeDownloadsRightAfterTheDrop) {
     ASSERT_TRUE(view->Refresh());
     view->Queues().localPaths = {Mp3("a.mp3", 9000), Mp3("b.mp3", 9000), Mp3("c.mp3", 9000)};
     view->DropProcessing(-1);
+    ASSERT_TRUE(Pump([&] { return !view->Busy() && !view->Device().ImageChanged(); }));
     EXPECT_EQ(PlayerNames(MemoryType::Internal), (std::vector<std::string>{"a.mp3", "b.mp3", "c.mp3"}));
     EXPECT_FALSE(view->Device().ImageChanged());
 }

@@ -135,6 +135,31 @@ TEST_F(MemViewTest, AnAnswerAppliesToTheEntryAskedAboutOrToNothing) {
     }
 }
 
+// A drop runs for no person's click: its overwrite question opens without waiting, the files behind
+// it wait in the queue, and the answer is about the entry it names wherever that entry went.
+TEST_F(MemViewTest, ADropsOverwriteQuestionOpensWithoutWaiting) {
+    CMediaMemoryView* view = Open(1)->Views()[0];
+    ASSERT_TRUE(view->Refresh());
+    view->Queues().localPaths = {Mp3("A.mp3", 9000), Mp3("B.mp3", 9000, 2)};
+    ASSERT_TRUE(view->ProcessAdditions(-1));
+    std::filesystem::create_directories(dir_.Path() + "/new");
+    const std::string newB = dir_.Path() + "/new/B.mp3";
+    std::filesystem::copy_file(Mp3("b-new.mp3", 12000, 6), newB);
+    view->Queues().localPaths = {newB, Mp3("C.mp3", 9000, 3)};
+    Boxes::Get().meanwhile = [&](const std::string&) {
+        SelectOnly(view, {1});
+        view->MoveUp();  // B goes to the top while the question is up
+    };
+    view->DropProcessing(-1);
+    EXPECT_EQ(Boxes::Get().open, 1);
+    EXPECT_EQ(RowNames(view), (std::vector<std::string>{"A.mp3", "B.mp3"}));  // nothing waited
+    ASSERT_TRUE(Settle());
+    EXPECT_TRUE(Boxes::Get().Saw("File 'B.mp3' already exist.\nOverwrite it?"));
+    EXPECT_EQ(ImageNames(view), (std::vector<std::string>{"A.mp3", "B.mp3", "C.mp3"}));
+    EXPECT_EQ(view->Device().Entry(1)->size, 12000u);
+    EXPECT_TRUE(RowsMatchDirectory(view));
+}
+
 // After any sequence of commands every row shows the entry the directory holds at its place, and
 // after a refresh the rows are the player's own directory.
 TEST_F(MemViewTest, RowsFollowTheDirectoryThroughRandomCommands) {
