@@ -58,11 +58,4 @@ RowId MemoryRowsModel::IdOfIndex(int index) const {
     return kNoRow;
 }
 
-std::vector<RowId> MemoryRowsModel::IdsOfRows(const std::vector<int>& rows) const {
-    std::vector<RowId> out;
-    for (int r : rows)
-        if (RowId id = IdOfRow(r); id != kNoRow) out.push_back(id);
-    return out;
-}
-
 }  // namespace zanto::memview

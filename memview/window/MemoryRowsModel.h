@@ -39,8 +39,6 @@ public:
     // The entry index of the row with this id, -1 when its entry no longer exists.
     int IndexOfId(RowId id) const;
     RowId IdOfIndex(int index) const;
-    // The ids of rows, in row order, skipping rows outside the list.
-    std::vector<RowId> IdsOfRows(const std::vector<int>& rows) const;
 
 private:
     using Key = std::tuple<char, uint32_t, std::string, uint32_t>;
