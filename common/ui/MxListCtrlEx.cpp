@@ -229,12 +229,12 @@ int MxListCtrlEx::InsertItem(int row, const QString& text, int image, qintptr da
     return row;
 }
 
-void MxListCtrlEx::InsertItems(int row, const QStringList& texts, const QList<int>& images) {
+void MxListCtrlEx::InsertItems(int row, const QStringList& texts, const QList<int>& images, const QList<qintptr>& data) {
     row = std::clamp(row, 0, ItemCount());
     QList<QTreeWidgetItem*> items;
     items.reserve(texts.size());
     for (qsizetype i = 0; i < texts.size(); ++i) {
-        items.append(NewItem(texts[i], i < images.size() ? images[i] : -1, 0));
+        items.append(NewItem(texts[i], i < images.size() ? images[i] : -1, i < data.size() ? data[i] : 0));
     }
     insertTopLevelItems(row, items);
 }
@@ -376,6 +376,15 @@ QRect MxListCtrlEx::GetItemRectEx(int row, Part part) const {
         r.setRight(std::max(r.right(), viewport()->width() - 1));
     }
     return r;
+}
+
+QModelIndex MxListCtrlEx::indexAt(const QPoint& point) const {
+    const QModelIndex index = QTreeWidget::indexAt(point);
+    if (index.isValid() || !fullWidth_ || point.x() < 0) {
+        return index;
+    }
+    const int row = HitTestEx(point, kBounds);
+    return row >= 0 && row < ItemCount() ? model()->index(row, 0) : index;
 }
 
 int MxListCtrlEx::HitTestEx(QPoint point, Part part) const {
@@ -574,6 +583,18 @@ void MxListCtrlEx::mousePressEvent(QMouseEvent* event) {
 }
 
 void MxListCtrlEx::keyPressEvent(QKeyEvent* event) {
+    const Qt::KeyboardModifiers modifiers = event->modifiers() & ~Qt::KeypadModifier;
+    const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+    if (enter && modifiers == Qt::NoModifier && currentIndex().isValid() && state() != EditingState) {
+        // Enter on a row does what a double click on it does.
+        emit doubleClicked(currentIndex());
+        event->accept();
+        return;
+    }
+    if (event->key() == Qt::Key_Space && modifiers == Qt::NoModifier && iconClick_ && KeyIconClick()) {
+        event->accept();
+        return;
+    }
     const bool forward = event->key() == Qt::Key_Delete && parentWidget() != nullptr;
     if (forward) {
         QKeyEvent copy(event->type(), event->key(), event->modifiers(), event->text(), event->isAutoRepeat(), event->count());
@@ -586,6 +607,22 @@ void MxListCtrlEx::keyPressEvent(QKeyEvent* event) {
     }
 }
 
+bool MxListCtrlEx::KeyIconClick() {
+    // The row the icon click names: the current row when it is selected (the parent then acts on
+    // the whole selection as a click on a selected row's icon does), else the first selected row.
+    int row = currentIndex().isValid() ? currentIndex().row() : -1;
+    if (row < 0 || !IsItemSelected(row)) {
+        row = -1;
+        for (int r = 0; r < ItemCount() && row < 0; ++r) {
+            if (IsItemSelected(r)) row = r;
+        }
+    }
+    if (row < 0 || parentWidget() == nullptr) return false;
+    MxEvent message(kMxListCtrlEx, static_cast<uintptr_t>(row) << 16, reinterpret_cast<intptr_t>(this));
+    QCoreApplication::sendEvent(parentWidget(), &message);
+    return message.result != 0;
+}
+
 void MxListCtrlEx::focusInEvent(QFocusEvent* event) {
     QTreeWidget::focusInEvent(event);
     viewport()->update();
@@ -596,10 +633,66 @@ void MxListCtrlEx::focusOutEvent(QFocusEvent* event) {
     viewport()->update();
 }
 
+int MxListCtrlEx::SelectableRowsIn(const QItemSelection& selection) const {
+    // A row can stand in several ranges (one per column), so its rows are merged first.
+    std::vector<std::pair<int, int>> spans;
+    for (const QItemSelectionRange& range : selection) {
+        // A row is selected when its first column is (what IsItemSelected asks).
+        if (range.isValid() && !range.parent().isValid() && range.left() == 0) {
+            spans.emplace_back(range.top(), range.bottom());
+        }
+    }
+    std::sort(spans.begin(), spans.end());
+    int count = 0;
+    int next = 0;  // the first row not counted yet
+    for (const auto& [top, bottom] : spans) {
+        for (int row = std::max(top, next); row <= bottom; ++row) {
+            const QTreeWidgetItem* item = Item(row);
+            if (item != nullptr && (item->flags() & Qt::ItemIsSelectable) != 0) {
+                ++count;
+            }
+        }
+        next = std::max(next, bottom + 1);
+    }
+    return count;
+}
+
+int MxListCtrlEx::SelectedCount() const {
+    if (selectedCount_ < 0) {
+        selectedCount_ = SelectableRowsIn(selectionModel()->selection());
+    }
+    return selectedCount_;
+}
+
 void MxListCtrlEx::selectionChanged(const QItemSelection& selected, const QItemSelection& deselected) {
+    // The change's own ranges may overlap what stays selected, so the count is taken afresh from
+    // the whole selection, once, when it is next asked for.
+    selectedCount_ = -1;
     QTreeWidget::selectionChanged(selected, deselected);
     // Highlights reach the right edge, beyond what the view repaints on its own.
     viewport()->update();
+}
+
+// Rows coming, going or becoming (un)selectable change the count without always changing the
+// selection.
+void MxListCtrlEx::rowsInserted(const QModelIndex& parent, int start, int end) {
+    selectedCount_ = -1;
+    QTreeWidget::rowsInserted(parent, start, end);
+}
+
+void MxListCtrlEx::rowsAboutToBeRemoved(const QModelIndex& parent, int start, int end) {
+    selectedCount_ = -1;
+    QTreeWidget::rowsAboutToBeRemoved(parent, start, end);
+}
+
+void MxListCtrlEx::dataChanged(const QModelIndex& topLeft, const QModelIndex& bottomRight, const QList<int>& roles) {
+    selectedCount_ = -1;
+    QTreeWidget::dataChanged(topLeft, bottomRight, roles);
+}
+
+void MxListCtrlEx::reset() {
+    selectedCount_ = -1;
+    QTreeWidget::reset();
 }
 
 void MxListCtrlEx::currentChanged(const QModelIndex& current, const QModelIndex& previous) {
