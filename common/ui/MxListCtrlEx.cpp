@@ -530,7 +530,10 @@ void MxListCtrlEx::drawRow(QPainter* painter, const QStyleOptionViewItem& option
             if (value.isEmpty()) {
                 continue;
             }
-            const QRect cell(ColumnLeft(c), rowRect.top(), header()->sectionSize(c), rowRect.height());
+            QRect cell(ColumnLeft(c), rowRect.top(), header()->sectionSize(c), rowRect.height());
+            // A column the rows area cuts at its right edge is shortened to what shows, with "...",
+            // rather than cut off mid-letter.
+            if (cell.left() < viewport()->width() && cell.right() >= viewport()->width()) cell.setRight(viewport()->width() - 1);
             const QString fitted = FitText(painter->fontMetrics(), value, cell.width(), 12);
             Qt::Alignment align = Qt::AlignLeft;
             if (fitted == value && c < columnAlignment_.size()) {

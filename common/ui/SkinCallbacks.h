@@ -7,6 +7,7 @@
 
 #include "common/ui/SkinPalette.h"
 
+class QDialog;
 class QFont;
 class QPixmap;
 class QRegion;
@@ -25,6 +26,9 @@ using SkinBitmapProc = void (*)(int id, const QPixmap** bitmap, const SkinPalett
 using SkinFontProc = void (*)(int id, const QFont** font, QRgb* textColour, QRgb* backColour, uint32_t box[2]);
 // Shows a skinned message box with the system's message-box type codes; answers the button code.
 using MessageBoxProc = int (*)(const char* text, QWidget* owner, unsigned type);
+// Makes the same box without showing it: the caller opens it (open()) and takes the button code
+// from its finished signal, so nothing waits for the answer. Null for a text that shows nothing.
+using MessageBoxMakeProc = QDialog* (*)(const char* text, QWidget* owner, unsigned type);
 
 // Message-box type codes and answers the windows use.
 inline constexpr unsigned kMbOk = 0x0;
@@ -54,11 +58,13 @@ struct SkinServices {
     SkinBitmapProc bitmap = nullptr;
     SkinFontProc font = nullptr;
     MessageBoxProc messageBox = nullptr;
+    MessageBoxMakeProc messageBoxMake = nullptr;
 };
 void SetSkinRgnProc(SkinRgnProc proc);
 void SetSkinBitmapProc(SkinBitmapProc proc);
 void SetSkinFontProc(SkinFontProc proc);
 void SetMessageBoxProc(MessageBoxProc proc);
+void SetMessageBoxMakeProc(MessageBoxMakeProc proc);
 const SkinServices& LentSkinServices();
 
 }  // namespace zanto::ui

@@ -63,6 +63,7 @@ void SetSkinRgnProc(SkinRgnProc proc) { g_services.region = proc; }
 void SetSkinBitmapProc(SkinBitmapProc proc) { g_services.bitmap = proc; }
 void SetSkinFontProc(SkinFontProc proc) { g_services.font = proc; }
 void SetMessageBoxProc(MessageBoxProc proc) { g_services.messageBox = proc; }
+void SetMessageBoxMakeProc(MessageBoxMakeProc proc) { g_services.messageBoxMake = proc; }
 const SkinServices& LentSkinServices() { return g_services; }
 void SetStringLookup(StringLookupProc lookup) { g_strings = lookup; }
 

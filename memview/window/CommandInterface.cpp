@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "memview/link/transfer/TransferBatches.h"
 #include "memview/window/MediaCommand.h"
 #include "memview/window/MediaMemoryFrm.h"
 #include "memview/window/MediaMemoryView.h"
@@ -41,13 +42,24 @@ uint32_t CMediaMemoryFrm::HandleCommand(QObject* sender, const void* data, uint3
             return ErrorWord(DeviceError::CannotOpenFile, kStatusError);
         if (auto failed = SilentRefresh(view, kStatusError)) return *failed;
         view->SetSilent(true);
-        sender_ = sender;
-        senderSet_ = true;
         Activate(view);
         view->Queues().localPaths.clear();
         view->Queues().localPaths.push_back(command->path);
-        view->ProcessAdditions(-1);
-        QMetaObject::invokeMethod(view, [view] { view->OnCommand(kCmdDownload); }, Qt::QueuedConnection);
+        const int waitingBefore = DownloadBatch::CountWaiting(view->Device());
+        const bool processed = view->ProcessAdditions(-1);
+        if (!processed || DownloadBatch::CountWaiting(view->Device()) == waitingBefore) {
+            // Nothing will be stored (no room, too many files, not MPEG audio): the caller hears so
+            // now, and the status command keeps saying it until another command clears it.
+            view->Queues().localPaths.clear();
+            if (processed) view->SetLastError(DeviceError::FileRead);
+            view->SetSilent(false);
+            return ErrorWord(view->LastError(), kStatusError);
+        }
+        sender_ = sender;
+        senderSet_ = true;
+        // A cancel that arrives before the download starts still stops it.
+        view->Engine().ResumeJobs();
+        QMetaObject::invokeMethod(view, [view] { view->DownloadInBackground(); }, Qt::QueuedConnection);
         setEnabled(false);
         return 1;
     }
@@ -63,7 +75,13 @@ uint32_t CMediaMemoryFrm::HandleCommand(QObject* sender, const void* data, uint3
     case kCmdMediaFreeBytes:
     case kCmdMediaTotalBytes: {
         if (view == nullptr) return kAnswerNoBytes;
-        if (!view->Busy() && SilentRefresh(view, kStatusError)) return kAnswerNoBytes;
+        if (!view->Busy()) {
+            // A failed read stays the view's last error: the status command reports it.
+            view->SetSilent(true);
+            const bool read = view->Refresh();
+            view->SetSilent(false);
+            if (!read) return kAnswerNoBytes;
+        }
         const uint64_t blocks = command->command == kCmdMediaFreeBytes ? view->FreeBlocks() : view->TotalBlocks();
         return static_cast<uint32_t>(blocks * 32768);
     }

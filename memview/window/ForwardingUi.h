@@ -6,6 +6,7 @@
 
 #include "common/ui/TextUtil.h"
 #include "memview/link/transfer/TransferUi.h"
+#include "memview/window/OpenMessage.h"
 
 namespace zanto::memview {
 
@@ -25,8 +26,8 @@ public:
     void ShowError(const std::string& text) override {
         if (forward_)
             forward_->ShowError(text);
-        else
-            ui::ShowMessage(QString::fromStdString(text), owner_, ui::kMbOk);
+        else if (owner_)
+            OpenMessage(owner_, QString::fromStdString(text), ui::kMbOk);
     }
     void PostProgress(int percent) override {
         if (forward_) forward_->PostProgress(percent);

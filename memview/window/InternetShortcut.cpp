@@ -89,7 +89,7 @@ std::vector<std::string> MozUrlAddresses(const std::u16string& text) {
             std::string line;
             for (size_t i = at; i < end; ++i)
                 if (text[i] != u'\r' && text[i] < 0x80) line += static_cast<char>(text[i]);
-            if (IsWebLink(line)) out.push_back(line);
+            if (IsWebLink(line)) out.push_back(DecodeAddress(line));
         }
         address = !address;
         at = end + 1;

@@ -16,7 +16,8 @@ std::string DecodeAddress(const std::string& text);
 std::optional<std::string> ShortcutAddress(const std::string& text);
 // True for "http://" and "https://" addresses (any case).
 bool IsWebLink(const std::string& text);
-// The addresses of a "text/x-moz-url" drag: UTF-16 lines, address and title alternating.
+// The addresses of a "text/x-moz-url" drag, decoded as shortcuts are: UTF-16 lines, address and
+// title alternating.
 std::vector<std::string> MozUrlAddresses(const std::u16string& text);
 
 }  // namespace zanto::memview

@@ -12,6 +12,7 @@
 #include "memview/link/device/StringTable.h"
 #include "memview/window/MediaMemoryView.h"
 #include "memview/window/MemViewExports.h"
+#include "memview/window/OpenMessage.h"
 
 namespace zanto::memview {
 
@@ -72,7 +73,7 @@ void CMediaMemoryFrm::FirstReadReport(MemoryType type, uint32_t value) {
     if ((flags_ & kMediaOpenRefresh) && (reports_ & wanted) == wanted && (reports_ & kOldFormatInternal)) {
         CMediaMemoryView* internal = ViewOf(MemoryType::Internal);
         if (internal == nullptr || !internal->Silent())
-            ui::ShowMessage(QString::fromUtf8(MemviewString(131)), this, ui::kMbOk);
+            OpenMessage(this, QString::fromUtf8(MemviewString(131)), ui::kMbOk);
     }
 }
 
@@ -81,10 +82,14 @@ bool CMediaMemoryFrm::CloseRequest() {
     for (CMediaMemoryView* v : views_)
         if (!v->Busy() && v->Device().ImageChanged()) changed = true;
     if (AnyBusy()) return false;  // a transfer box is up; its Cancel comes first
-    if (changed && ui::ShowMessage(QString::fromUtf8(MemviewString(16)), this, ui::kMbYesNo | ui::kMbDefButton2) != ui::kIdYes)
-        return false;
-    close();
-    return true;
+    if (!changed) {
+        close();
+        return true;
+    }
+    OpenMessage(this, QString::fromUtf8(MemviewString(16)), ui::kMbYesNo | ui::kMbDefButton2, [this](int answer) {
+        if (answer == ui::kIdYes && !AnyBusy()) close();
+    });
+    return false;
 }
 
 void CMediaMemoryFrm::TransferEnded(DeviceError error) {

@@ -40,7 +40,7 @@ public:
 
     // A view's first read (memory, 0x10000 when an older format was found).
     void FirstReadReport(MemoryType type, uint32_t value);
-    // The Close button: asks when a view has changes; true when the frame closes.
+    // The Close button: asks when a view has changes (the answer closes it); true when it closed now.
     bool CloseRequest();
     // End of a view's transfer: enable again, end silent mode, tell a remembered sender.
     void TransferEnded(DeviceError error);

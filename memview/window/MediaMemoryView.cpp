@@ -23,6 +23,7 @@
 #include "memview/link/port/PortDriver.h"
 #include "memview/window/MediaMemoryFrm.h"
 #include "memview/window/MemoryRows.h"
+#include "memview/window/OpenMessage.h"
 #include "resources/Pictures.h"
 
 namespace zanto::memview {
@@ -43,6 +44,7 @@ constexpr ButtonSlot kButtons[] = {
 };
 
 constexpr int kTimerMs = 100;
+constexpr int kSizeColumnWidth = 70;
 
 }  // namespace
 
@@ -52,7 +54,8 @@ CMediaMemoryView::CMediaMemoryView(CMediaMemoryFrm* frame, MemoryType type, QObj
     device_->SetMemoryType(type);
     engine_ = std::make_unique<TransferEngine>(*device_);
     additions_ = std::make_unique<Additions>(*device_, sources_, questions_);
-    additions_->onAdded = [this](int index, int row) { InsertRowFor(index, row); };
+    additions_->onAdded = [this](int index, int) { Added(index); };
+    additions_->onRemoved = [this] { ShowRows(); };
     setFocusPolicy(Qt::StrongFocus);
     BuildControls();
     Skin();
@@ -72,6 +75,7 @@ CMediaMemoryView::CMediaMemoryView(CMediaMemoryFrm* frame, MemoryType type, QObj
 
 CMediaMemoryView::~CMediaMemoryView() {
     engine_->Cancel();
+    if (reader_.joinable()) reader_.join();
     additions_.reset();
     engine_.reset();
 }
@@ -160,11 +164,17 @@ void CMediaMemoryView::Skin() {
     }
     remain_->SetMargins(0, 1, 1, 0);
     total_->SetMargins(1, 1, 0, 0);
-    list_->setColumnWidth(0, std::max(60, list_->width() - 70));
     // The size column keeps its start width: at 50 pixels a size of a few megabytes is cut.
-    list_->setColumnWidth(1, 70);
+    list_->setColumnWidth(1, kSizeColumnWidth);
+    FitColumns();
     list_->setColumnWidth(2, 100);
     list_->setColumnWidth(3, 100);
+}
+
+void CMediaMemoryView::FitColumns() {
+    // Name and Size fill the rows area, which narrows when the scroll bar shows (from the row that
+    // no longer fits on): the sizes keep every digit beside the bar.
+    list_->setColumnWidth(0, std::max(60, list_->viewport()->width() - kSizeColumnWidth));
 }
 
 ui::BitmapButton* CMediaMemoryView::Button(int id) const {
@@ -186,8 +196,8 @@ uint32_t CMediaMemoryView::FreeBlocks() const { return lastFree_; }
 uint32_t CMediaMemoryView::TotalBlocks() const { return lastTotal_; }
 
 bool CMediaMemoryView::HasRowNamed(const std::string& name) const {
-    for (int row = 0; row < list_->ItemCount(); ++row)
-        if (strcasecmp(list_->ItemText(row, 0).toStdString().c_str(), name.c_str()) == 0) return true;
+    for (const MemoryRow& row : rows_.Rows())
+        if (strcasecmp(row.texts.name.c_str(), name.c_str()) == 0) return true;
     return false;
 }
 
@@ -203,7 +213,7 @@ void CMediaMemoryView::SetActive(bool active) {
         // Timer 102: the older-format notice of a view brought forward.
         QTimer::singleShot(0, this, [this] {
             if (showErrors_ && lastError_ == DeviceError::UnsupportedVersion && device_->VersionRead() < 0x0100)
-                ui::ShowMessage(QString::fromUtf8(MemviewString(131)), this, ui::kMbOk);
+                OpenMessage(this, QString::fromUtf8(MemviewString(131)), ui::kMbOk);
         });
     } else {
         clearMask();
@@ -219,12 +229,13 @@ QRect CMediaMemoryView::TabRect() const {
 
 void CMediaMemoryView::FirstRead() {
     firstRead_.stop();
-    if (loaded_) return;
+    if (loaded_ || busy_) return;
     SetSilent(true);
-    Refresh();
-    SetSilent(false);
-    const bool older = lastError_ == DeviceError::UnsupportedVersion && device_->VersionRead() < 0x0100;
-    frame_->FirstReadReport(type_, older ? 0x10000 : 0);
+    RefreshInBackground([this](bool) {
+        SetSilent(false);
+        const bool older = lastError_ == DeviceError::UnsupportedVersion && device_->VersionRead() < 0x0100;
+        frame_->FirstReadReport(type_, older ? 0x10000 : 0);
+    });
 }
 
 void CMediaMemoryView::UpdateButtons() {
@@ -314,37 +325,52 @@ void CMediaMemoryView::ShowContextMenu(QPoint at) {
 void CMediaMemoryView::ClearRows() {
     list_->SetInsertionMark(-1);
     list_->DeleteAllItems();
-}
-
-void CMediaMemoryView::FillRow(int row) {
-    const int index = EntryOfRow(*device_, row);
-    const auto entry = device_->Entry(index);
-    if (!entry) return;
-    const RowTexts t = TextsOf(*entry, index < kDataListStart);
-    list_->SetItemText(row, 0, QString::fromStdString(t.name));
-    list_->SetItemText(row, 1, QString::fromStdString(t.size));
-    list_->SetItemText(row, 2, QString::fromStdString(t.date));
-    list_->SetItemText(row, 3, QString::fromStdString(t.property));
-    list_->SetItemImage(row, t.icon);
-    list_->SetItemData(row, index + 1);
-}
-
-void CMediaMemoryView::RefillFrom(int row) {
-    const int rows = RowCount(*device_);
-    while (list_->ItemCount() > rows) list_->DeleteItem(list_->ItemCount() - 1);
-    while (list_->ItemCount() < rows) list_->InsertItem(list_->ItemCount(), QString());
-    for (int r = std::max(0, row); r < rows; ++r) FillRow(r);
+    rows_.Clear();
+    shownIds_.clear();
     emit RowsChanged();
 }
 
-void CMediaMemoryView::FillRows() {
-    ClearRows();
-    RefillFrom(0);
+RowId CMediaMemoryView::ShownId(int row) const {
+    return row >= 0 && row < static_cast<int>(shownIds_.size()) ? shownIds_[static_cast<size_t>(row)] : kNoRow;
 }
 
-void CMediaMemoryView::InsertRowFor(int, int row) {
-    list_->InsertItem(row, QString());
-    RefillFrom(row);
+std::vector<RowId> CMediaMemoryView::SelectedIds() const {
+    std::vector<RowId> ids;
+    for (int row = 0; row < static_cast<int>(shownIds_.size()); ++row)
+        if (list_->IsItemSelected(row)) ids.push_back(ShownId(row));
+    return ids;
+}
+
+void CMediaMemoryView::ShowRows(const std::vector<RowId>* select) {
+    const std::vector<RowId> selected = select ? *select : SelectedIds();
+    QTreeWidgetItem* current = list_->currentItem();
+    const RowId focus = current ? ShownId(list_->indexOfTopLevelItem(current)) : kNoRow;
+    rows_.Rebuild(*device_);
+    const int count = rows_.Count();
+    shownIds_.clear();
+    for (const MemoryRow& row : rows_.Rows()) shownIds_.push_back(row.id);
+    while (list_->ItemCount() > count) list_->DeleteItem(list_->ItemCount() - 1);
+    while (list_->ItemCount() < count) list_->InsertItem(list_->ItemCount(), QString());
+    for (int r = 0; r < count; ++r) {
+        const MemoryRow& row = rows_.Rows()[static_cast<size_t>(r)];
+        list_->SetItemText(r, 0, QString::fromStdString(row.texts.name));
+        list_->SetItemText(r, 1, QString::fromStdString(row.texts.size));
+        list_->SetItemText(r, 2, QString::fromStdString(row.texts.date));
+        list_->SetItemText(r, 3, QString::fromStdString(row.texts.property));
+        list_->SetItemImage(r, row.texts.icon);
+        list_->SetItemData(r, row.index + 1);
+    }
+    list_->clearSelection();
+    for (RowId id : selected) list_->SetItemSelected(rows_.RowOfId(id), true);
+    if (const int row = rows_.RowOfId(focus); row >= 0) list_->SetFocusedItem(row);
+    list_->viewport()->update();
+    emit RowsChanged();
+}
+
+void CMediaMemoryView::Added(int index) {
+    // The new row is selected and focused, besides the rows selected already.
+    ShowRows();
+    const int row = rows_.RowOfId(rows_.IdOfIndex(index));
     list_->SetItemSelected(row, true);
     list_->SetFocusedItem(row);
 }
@@ -363,7 +389,7 @@ void CMediaMemoryView::BlankSizeLines() {
 
 void CMediaMemoryView::ShowError() {
     const DeviceError e = device_->LastError();
-    if (showErrors_) ui::ShowMessage(QString::fromUtf8(DeviceErrorText(e)), this, ui::kMbOk);
+    if (showErrors_) OpenMessage(this, QString::fromUtf8(DeviceErrorText(e)), ui::kMbOk);
     lastError_ = e;
     device_->ClearError();
 }

@@ -9,12 +9,16 @@
 #include <QTimer>
 #include <QWidget>
 #include <array>
+#include <functional>
 #include <memory>
+#include <optional>
+#include <thread>
 
 #include "memview/link/device/MemoryDevice.h"
 #include "memview/link/transfer/Additions.h"
 #include "memview/link/transfer/TransferEngine.h"
 #include "memview/window/ForwardingUi.h"
+#include "memview/window/MemoryRowsModel.h"
 
 namespace zanto::ui {
 class BitmapButton;
@@ -79,20 +83,34 @@ public:
 
     // Runs a command by id (buttons, menu, Delete key).
     void OnCommand(int id);
+    // Reads the player's directory and shows it; the answer of another program's command needs
+    // the reading at once, everything else reads in the background.
     bool Refresh();
+    // The same on a thread of its own: the view is busy until the result is shown, then then runs.
+    void RefreshInBackground(std::function<void(bool ok)> then = {});
     // The result error of the batch (None when only a commit was needed, or nothing failed).
-    DeviceError Download();
+    // newJob false: the job was accepted earlier, and a cancel since then stops it.
+    DeviceError Download(bool newJob = true);
+    // The download another program asked for: its box opens without a loop of its own, a cancel
+    // since it was accepted stops it, and the frame hears of the end when the view has read the
+    // player again.
+    void DownloadInBackground();
     void Open();
     void Upload();
     void UploadTo(const std::string& folder);
     void Delete();
-    InitializeResult Initialize();
+    // Asks its confirmations itself and waits for them (a person's own command, and the silent
+    // command of another program, which asks nothing).
+    InitializeResult Initialize(int answered = 0, std::optional<unsigned>* asked = nullptr);
+    // The Initialize command: its confirmations open without waiting and the answer goes on.
+    void AskInitialize(int answered);
     void MoveUp();
     void MoveDown();
     void Rename(int row, const QString& text);
     // Processes the addition queues before row (-1: after the last play-list row).
     bool ProcessAdditions(int row);
-    // What a drop does after reading its data: expand lists, add, download when "quick".
+    // What a drop does after reading its data: expand lists, add (an overwrite question opens
+    // without waiting), download when "quick".
     void DropProcessing(int row);
     // The rows dragged out of this view, in the block layout other views read.
     QByteArray SelectedBlock() const;
@@ -110,6 +128,12 @@ public:
 
     // True when a row's Name column equals name, ignoring case.
     bool HasRowNamed(const std::string& name) const;
+    // The rows as shown, each bound to its entry.
+    const MemoryRowsModel& Rows() const { return rows_; }
+    // The ids of the selected rows, in row order.
+    std::vector<RowId> SelectedIds() const;
+    // Removes the entries of these ids that still exist (as Delete does, without asking).
+    void DeleteEntries(const std::vector<RowId>& ids);
 
     // Drag and drop (see ViewDragDrop.cpp).
     bool dropAccepted = false;
@@ -137,11 +161,19 @@ private:
     QPoint MapToListViewport(const QDropEvent* event) const;
     void BuildControls();
     void Skin();
+    void FitColumns();
+    bool RunAdditions();
+    void AdditionsWithoutWaiting(std::function<void()> then);
+    void BeginRefresh();
+    void EndRefresh(bool ok);
+    // Derives the rows from the directory again and shows them, the selection and the focus
+    // staying with their entries; select, when given, becomes the selection.
+    void ShowRows(const std::vector<RowId>* select = nullptr);
     void ClearRows();
-    void FillRows();
-    void FillRow(int row);
-    void RefillFrom(int row);
-    void InsertRowFor(int index, int row);
+    // The id of the entry a list row shows as last rendered (kNoRow outside the rows).
+    RowId ShownId(int row) const;
+    void Added(int index);
+    void MoveSelected(int step);
     void UpdateSizeLines();
     void BlankSizeLines();
     void ShowError();
@@ -162,6 +194,8 @@ private:
     std::unique_ptr<MemoryDevice> device_;
     std::unique_ptr<TransferEngine> engine_;
     SourceList sources_;
+    MemoryRowsModel rows_;
+    std::vector<RowId> shownIds_;  // the ids of the list's rows, in row order
     ForwardingUi questions_;
     std::unique_ptr<Additions> additions_;
     bool loaded_ = false;
@@ -178,6 +212,7 @@ private:
     ui::MarginLabel* remain_ = nullptr;
     ui::MarginLabel* total_ = nullptr;
     std::array<ui::BitmapButton*, 17> buttons_{};
+    std::thread reader_;  // the background read of the directory
     QTimer buttonTimer_;  // 100
     QTimer firstRead_;    // 101
     QPoint dragStart_;

@@ -12,6 +12,7 @@
 #include "memview/link/port/FindMxDevice.h"
 #include "memview/window/MediaMemoryFrm.h"
 #include "memview/window/MediaMemoryView.h"
+#include "memview/window/OpenMessage.h"
 
 namespace {
 
@@ -87,6 +88,8 @@ int CloseAllMediaWindows() {
             it = frames.erase(it);
             continue;
         }
+        // Open boxes go first (their questions change nothing), then the transfers are told to stop.
+        CloseOpenMessages(it->data());
         if (!(*it)->CancelAll()) idle = false;
         ++it;
     }
@@ -100,6 +103,7 @@ void SetSkinRgnProc(zanto::ui::SkinRgnProc proc) { zanto::ui::SetSkinRgnProc(pro
 void SetSkinBitmapProc(zanto::ui::SkinBitmapProc proc) { zanto::ui::SetSkinBitmapProc(proc); }
 void SetSkinFontProc(zanto::ui::SkinFontProc proc) { zanto::ui::SetSkinFontProc(proc); }
 void SetMessageBoxProc(zanto::ui::MessageBoxProc proc) { zanto::ui::SetMessageBoxProc(proc); }
+void SetMessageBoxMakeProc(zanto::ui::MessageBoxMakeProc proc) { zanto::ui::SetMessageBoxMakeProc(proc); }
 uint32_t FindMxDevice(void*) { return zanto::FindMxDevice(nullptr); }
 
 }  // extern "C"

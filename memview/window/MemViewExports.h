@@ -43,6 +43,9 @@ __attribute__((visibility("default"))) void SetSkinRgnProc(zanto::ui::SkinRgnPro
 __attribute__((visibility("default"))) void SetSkinBitmapProc(zanto::ui::SkinBitmapProc proc);
 __attribute__((visibility("default"))) void SetSkinFontProc(zanto::ui::SkinFontProc proc);
 __attribute__((visibility("default"))) void SetMessageBoxProc(zanto::ui::MessageBoxProc proc);
+// Lends the maker of message boxes that the windows open without waiting for the answer (no
+// ordinal: the library asks with it where it can, and falls back to the box above).
+__attribute__((visibility("default"))) void SetMessageBoxMakeProc(zanto::ui::MessageBoxMakeProc proc);
 // The port value of the first parallel port on which a player answers, or -1 (0xFFFFFFFF).
 __attribute__((visibility("default"))) uint32_t FindMxDevice(void* reserved);
 

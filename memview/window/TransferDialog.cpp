@@ -8,6 +8,7 @@
 #include "common/ui/TextUtil.h"
 #include "common/ui/WindowShape.h"
 #include "memview/window/FrameAnimation.h"
+#include "memview/window/OpenMessage.h"
 #include "resources/Pictures.h"
 
 namespace zanto::memview {
@@ -16,6 +17,7 @@ namespace {
 
 constexpr QColor kGreen(0, 255, 0);
 constexpr int kCancelPicture = 214;
+constexpr int kChipPictureMargin = 72;
 TransferDialog* g_running = nullptr;
 
 QLabel* GreenLabel(QWidget* parent, QRect where, Qt::Alignment alignment) {
@@ -50,10 +52,13 @@ TransferDialog::TransferDialog(QWidget* owner, const TransferDialogLook& look, b
         folder_ = GreenLabel(this, QRect(16, y, size.width() - 32, 16), Qt::AlignLeft | Qt::AlignVCenter);
         y += 16;
     }
-    file_ = GreenLabel(this, QRect(16, y, size.width() - 32, 16), Qt::AlignLeft | Qt::AlignVCenter);
+    // Towards the player the picture's chip stands at the right end of the file line: the name
+    // is shortened to end before it.
+    const int fileRight = look.animation == 134 ? kChipPictureMargin : 16;
+    file_ = GreenLabel(this, QRect(16, y, size.width() - 16 - fileRight, 16), Qt::AlignLeft | Qt::AlignVCenter);
     status_ = GreenLabel(this, QRect(16, 14, size.width() - 32, 40), Qt::AlignCenter);
     status_->setVisible(false);
-    y += 20;
+    y = look.statusLine ? status_->geometry().bottom() + 6 : y + 20;
     if (look.progress) {
         bar_ = new QProgressBar(this);
         bar_->setGeometry(16, y, size.width() - 32, 12);
@@ -91,9 +96,8 @@ TransferDialog::~TransferDialog() {
     if (g_running == this) g_running = nullptr;
 }
 
-int TransferDialog::RunJob(std::function<void(TransferUi&)> job, std::function<void()> cancel) {
+void TransferDialog::StartWorker(std::function<void(TransferUi&)> job, std::function<void()> cancel) {
     cancel_ = std::move(cancel);
-    TransferDialog* previous = g_running;
     g_running = this;
     worker_ = std::thread([this, job = std::move(job)] {
         job(*this);
@@ -103,11 +107,29 @@ int TransferDialog::RunJob(std::function<void(TransferUi&)> job, std::function<v
             QDialog::accept();
         }, Qt::QueuedConnection);
     });
+}
+
+int TransferDialog::RunJob(std::function<void(TransferUi&)> job, std::function<void()> cancel) {
+    TransferDialog* previous = g_running;
+    StartWorker(std::move(job), std::move(cancel));
     const int result = exec();
     if (worker_.joinable()) worker_.join();
     g_running = previous;
     QApplication::restoreOverrideCursor();
     return result;
+}
+
+void TransferDialog::OpenJob(std::function<void(TransferUi&)> job, std::function<void()> cancel,
+                             std::function<void()> ended) {
+    setAttribute(Qt::WA_DeleteOnClose);
+    connect(this, &QDialog::finished, this, [this, ended = std::move(ended)] {
+        if (worker_.joinable()) worker_.join();
+        if (g_running == this) g_running = nullptr;
+        QApplication::restoreOverrideCursor();
+        if (ended) ended();
+    });
+    StartWorker(std::move(job), std::move(cancel));
+    open();
 }
 
 void TransferDialog::Cancel() {
@@ -187,20 +209,37 @@ void TransferDialog::ShowStatus(const std::string& text) {
     }, Qt::QueuedConnection);
 }
 
+int TransferDialog::AnswerOf(const QString& text, unsigned type) {
+    // The box opens over this one without a loop of its own; the worker waits for the answer, or
+    // for the box to close (No).
+    auto answer = std::make_shared<std::atomic<int>>(0);
+    auto shared = shared_;
+    {
+        std::lock_guard lock(shared->mutex);
+        if (shared->closing) return ui::kIdCancel;
+    }
+    QMetaObject::invokeMethod(this, [this, shared, answer, text, type] {
+        OpenMessage(this, text, type, [shared, answer](int code) {
+            {
+                std::lock_guard lock(shared->mutex);
+                answer->store(code);
+            }
+            shared->cv.notify_all();
+        });
+    }, Qt::QueuedConnection);
+    std::unique_lock lock(shared->mutex);
+    shared->cv.wait(lock, [&] { return answer->load() != 0 || shared->closing; });
+    return answer->load() != 0 ? answer->load() : ui::kIdCancel;
+}
+
 bool TransferDialog::Ask(const std::string& question) {
     if (silent_) return false;
-    bool yes = false;
-    const QString q = QString::fromStdString(question);
-    CallOnWindowThread([this, q, &yes] {
-        yes = ui::ShowMessage(q, this, ui::kMbYesNo | ui::kMbDefButton2) == ui::kIdYes;
-    });
-    return yes;
+    return AnswerOf(QString::fromStdString(question), ui::kMbYesNo | ui::kMbDefButton2) == ui::kIdYes;
 }
 
 void TransferDialog::ShowError(const std::string& text) {
     if (silent_) return;
-    const QString t = QString::fromStdString(text);
-    CallOnWindowThread([this, t] { ui::ShowMessage(t, this, ui::kMbOk); });
+    AnswerOf(QString::fromStdString(text), ui::kMbOk);
 }
 
 void TransferDialog::EntryWritten(int index) {

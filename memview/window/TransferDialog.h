@@ -29,6 +29,7 @@ struct TransferDialogLook {
     int animation = 0;      // 0 none, 134 towards the player, 135 towards the computer
     bool folderLine = false;
     bool progress = true;
+    bool statusLine = false;  // two lines saying what runs (initialize); the bar goes below them
 };
 
 class TransferDialog : public QDialog, private TransferUi {
@@ -40,6 +41,9 @@ public:
     // Runs job on the worker thread (it gets this box's TransferUi) and waits, pumping events,
     // until it has ended. cancel is called (from the window's thread) when the user cancels.
     int RunJob(std::function<void(TransferUi&)> job, std::function<void()> cancel);
+    // The same without a loop of its own, for jobs that no person started: the box opens
+    // window-modal and goes (deleted) once the job has ended, after ended has run.
+    void OpenJob(std::function<void(TransferUi&)> job, std::function<void()> cancel, std::function<void()> ended);
 
     // Called on the window's thread for every entry the job reports written.
     std::function<void(int index)> onEntryWritten;
@@ -70,8 +74,12 @@ private:
     void EntryWritten(int index) override;
     void PostProgress(int percent) override;
 
+    void StartWorker(std::function<void(TransferUi&)> job, std::function<void()> cancel);
     // Runs f on the window's thread and waits for it; returns at once when the box is closing.
     void CallOnWindowThread(std::function<void()> f);
+    // Opens a message box over this one from the worker and waits for its button code (Cancel
+    // when the box is closed unanswered or this one closes).
+    int AnswerOf(const QString& text, unsigned type);
     void SetFileLine(const QString& name, const QString& count);
 
     struct Shared {

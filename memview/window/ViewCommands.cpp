@@ -4,6 +4,7 @@
 #include <QDesktopServices>
 #include <QFileDialog>
 #include <QUrl>
+#include <algorithm>
 #include <strings.h>
 
 #include "common/Paths.h"
@@ -18,6 +19,7 @@
 #include "memview/window/MediaMemoryFrm.h"
 #include "memview/window/MediaMemoryView.h"
 #include "memview/window/MemoryRows.h"
+#include "memview/window/OpenMessage.h"
 #include "memview/window/TransferDialog.h"
 
 namespace zanto::memview {
@@ -53,9 +55,9 @@ void CMediaMemoryView::OnCommand(int id) {
     case kCmdDownload: Download(); break;
     case kCmdOpen: Open(); break;
     case kCmdUpload: Upload(); break;
-    case kCmdRefresh: Refresh(); break;
+    case kCmdRefresh: RefreshInBackground(); break;
     case kCmdDelete: Delete(); break;
-    case kCmdInitialize: Initialize(); break;
+    case kCmdInitialize: AskInitialize(0); break;
     case kCmdClose: frame_->CloseRequest(); break;
     case kCmdMoveUp: MoveUp(); break;
     case kCmdMoveDown: MoveDown(); break;
@@ -75,21 +77,48 @@ void CMediaMemoryView::OpenHelp() {
 
 bool CMediaMemoryView::Refresh() {
     WaitCursor wait;
+    BeginRefresh();
+    const bool ok = device_->Refresh();
+    EndRefresh(ok);
+    return ok;
+}
+
+void CMediaMemoryView::RefreshInBackground(std::function<void(bool)> then) {
+    if (busy_) return;
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    BeginRefresh();
+    if (reader_.joinable()) reader_.join();
+    reader_ = std::thread([this, then = std::move(then)] {
+        const bool ok = device_->Refresh();
+        // Dropped when the view has gone meanwhile (its destructor joins this thread first).
+        QMetaObject::invokeMethod(this, [this, ok, then] {
+            if (reader_.joinable()) reader_.join();
+            QApplication::restoreOverrideCursor();
+            EndRefresh(ok);
+            if (then) then(ok);
+        }, Qt::QueuedConnection);
+    });
+}
+
+void CMediaMemoryView::BeginRefresh() {
     busy_ = true;
-    ClearRows();
+    list_->SetInsertionMark(-1);
+    list_->clearSelection();
     sources_.Clear();
     device_->SetPort(PortSetting());
-    const bool ok = device_->Refresh();
+}
+
+void CMediaMemoryView::EndRefresh(bool ok) {
     if (ok) {
         UpdateSizeLines();
-        FillRows();
+        ShowRows();
         loaded_ = true;
-        lastError_ = DeviceError::None;
     } else {
+        ClearRows();
         const DeviceError e = device_->LastError();
         if (showErrors_) {
             const bool older = e == DeviceError::UnsupportedVersion && device_->VersionRead() < 0x0100;
-            ui::ShowMessage(QString::fromUtf8(older ? MemviewString(131) : DeviceErrorText(e)), this, ui::kMbOk);
+            OpenMessage(this, QString::fromUtf8(older ? MemviewString(131) : DeviceErrorText(e)), ui::kMbOk);
         }
         lastError_ = e;
         device_->ClearError();
@@ -99,7 +128,6 @@ bool CMediaMemoryView::Refresh() {
     busy_ = false;
     acceptDrops_ = loaded_;
     UpdateButtons();
-    return ok;
 }
 
 bool CMediaMemoryView::CommitImage() {
@@ -108,19 +136,15 @@ bool CMediaMemoryView::CommitImage() {
     return false;
 }
 
-DeviceError CMediaMemoryView::Download() {
+DeviceError CMediaMemoryView::Download(bool newJob) {
     DeviceError result = DeviceError::None;
     device_->SetPort(PortSetting());
     if (DownloadBatch::CountWaiting(*device_) > 0) {
-        engine_->ResumeJobs();
+        if (newJob) engine_->ResumeJobs();
         {
             BusySpan busy(busy_);
             TransferDialog box(this, {131, 134, false, true}, !showErrors_);
-            box.onEntryWritten = [this](int index) {
-                const int row = RowOfEntry(*device_, index);
-                if (row >= 0 && row < list_->ItemCount()) FillRow(row);
-                else RefillFrom(0);
-            };
+            box.onEntryWritten = [this](int) { ShowRows(); };
             const std::vector<std::string> texts = sources_.Texts();
             box.RunJob([this, texts, &result](TransferUi& ui) {
                 DownloadBatch batch(*device_, *engine_, texts, ui);
@@ -143,6 +167,32 @@ DeviceError CMediaMemoryView::Download() {
     }
     frame_->TransferEnded(result);
     return result;
+}
+
+void CMediaMemoryView::DownloadInBackground() {
+    if (busy_) return;
+    device_->SetPort(PortSetting());
+    if (DownloadBatch::CountWaiting(*device_) == 0) {
+        Download(false);  // a commit only: no box
+        return;
+    }
+    busy_ = true;
+    auto* box = new TransferDialog(this, {131, 134, false, true}, !showErrors_);
+    box->onEntryWritten = [this](int) { ShowRows(); };
+    auto result = std::make_shared<DeviceError>(DeviceError::None);
+    const std::vector<std::string> texts = sources_.Texts();
+    box->OpenJob([this, texts, result](TransferUi& ui) {
+        DownloadBatch batch(*device_, *engine_, texts, ui);
+        *result = batch.Run();
+    }, [this] { engine_->Cancel(); }, [this, result] {
+        busy_ = false;
+        emit TransferBoxClosed();
+        sources_.Clear();
+        RefreshInBackground([this, result](bool read) {
+            if (read || *result != DeviceError::None) lastError_ = *result;
+            frame_->TransferEnded(*result);
+        });
+    });
 }
 
 void CMediaMemoryView::Open() {
@@ -171,9 +221,8 @@ void CMediaMemoryView::Upload() {
 
 void CMediaMemoryView::UploadTo(const std::string& folder) {
     std::vector<int> indexes;
-    for (int row = 0; row < list_->ItemCount(); ++row) {
-        if (!list_->IsItemSelected(row)) continue;
-        const int index = EntryOfRow(*device_, row);
+    for (RowId id : SelectedIds()) {
+        const int index = rows_.IndexOfId(id);
         const uint8_t state = device_->EntryStateOf(index);
         if (state == 0 || state == 1) indexes.push_back(index);
     }
@@ -193,41 +242,72 @@ void CMediaMemoryView::UploadTo(const std::string& folder) {
 }
 
 void CMediaMemoryView::Delete() {
-    if (settings::ReadWarning() && showErrors_ &&
-        ui::ShowMessage(QString::fromUtf8(MemviewString(19)), this, ui::kMbYesNo | ui::kMbDefButton2) != ui::kIdYes)
+    // The question names the selected entries themselves: whatever changes before the answer,
+    // Yes removes those of them that still exist and nothing else.
+    const std::vector<RowId> ids = SelectedIds();
+    if (ids.empty()) return;
+    if (!settings::ReadWarning() || !showErrors_) {
+        DeleteEntries(ids);
         return;
-    bool stored = false;
-    int first = -1;
-    // From the bottom up, so the rows still to visit keep their numbers.
-    for (int row = list_->ItemCount() - 1; row >= 0; --row) {
-        if (!list_->IsItemSelected(row)) continue;
-        const int index = EntryOfRow(*device_, row);
+    }
+    OpenMessage(this, QString::fromUtf8(MemviewString(19)), ui::kMbYesNo | ui::kMbDefButton2, [this, ids](int answer) {
+        if (answer == ui::kIdYes && !busy_) DeleteEntries(ids);
+    });
+}
+
+void CMediaMemoryView::DeleteEntries(const std::vector<RowId>& ids) {
+    rows_.Rebuild(*device_);
+    bool stored = false, removed = false;
+    for (RowId id : ids) {
+        const int index = rows_.IndexOfId(id);
         const auto entry = device_->Entry(index);
         if (!entry) continue;
         if (IsWaitingState(entry->state)) sources_.Remove(entry->hostSlot);
         else stored = true;
         device_->DeleteEntry(index);
-        list_->DeleteItem(row);
-        first = row;
+        rows_.Rebuild(*device_);
+        removed = true;
     }
-    if (first < 0) return;
-    RefillFrom(first);
+    ShowRows();
+    if (!removed) return;
     if (stored && !CommitImage()) return;
     UpdateSizeLines();
 }
 
-InitializeResult CMediaMemoryView::Initialize() {
+void CMediaMemoryView::AskInitialize(int answered) {
+    // The confirmations open without waiting; each Yes runs the choice again with what is known,
+    // so the memory's format is read after the answers, not before.
+    if (busy_) return;
+    std::optional<unsigned> asked;
+    const InitializeResult result = Initialize(answered, &asked);
+    if (result != InitializeResult::Unchanged || !asked) return;
+    const unsigned id = *asked;
+    OpenMessage(this, QString::fromUtf8(MemviewString(id)), ui::kMbYesNo | ui::kMbDefButton2, [this, id, answered](int answer) {
+        if (answer == ui::kIdYes) AskInitialize(answered | (id == kInitializeQuestionId ? 1 : 2));
+    });
+}
+
+InitializeResult CMediaMemoryView::Initialize(int answered, std::optional<unsigned>* asked) {
     device_->SetPort(PortSetting());
+    // Questions answered Yes already (bit 0: string 5, bit 1: string 11); without asked, the
+    // others are asked here, else the first one left is handed back and answered No for now.
     class Questions final : public InitializeQuestions {
     public:
-        explicit Questions(QWidget* owner) : owner_(owner) {}
-        bool AskYesNo(unsigned, const std::string& text) override {
-            return ui::ShowMessage(QString::fromStdString(text), owner_, ui::kMbYesNo | ui::kMbDefButton2) == ui::kIdYes;
+        Questions(QWidget* owner, int answered, std::optional<unsigned>* asked) : owner_(owner), answered_(answered), asked_(asked) {}
+        bool AskYesNo(unsigned id, const std::string& text) override {
+            const int bit = id == kInitializeQuestionId ? 1 : 2;
+            if (answered_ & bit) return true;
+            if (asked_ == nullptr)
+                return ui::ShowMessage(QString::fromStdString(text), owner_, ui::kMbYesNo | ui::kMbDefButton2) == ui::kIdYes;
+            if (!*asked_) *asked_ = id;
+            return false;
         }
 
     private:
         QWidget* owner_;
-    } questions(this);
+        int answered_;
+        std::optional<unsigned>* asked_;
+    } questions(this, answered, asked);
     InitializeKind kind;
     {
         WaitCursor wait;
@@ -241,23 +321,31 @@ InitializeResult CMediaMemoryView::Initialize() {
     }
     bool ok = false;
     DeviceError error = DeviceError::None;
+    engine_->ResumeJobs();
     {
         BusySpan busy(busy_);
-        TransferDialog box(this, {137, 0, false, true}, !showErrors_);
+        TransferDialog box(this, {137, 0, false, true, true}, !showErrors_);
         box.RunJob([this, kind, &ok, &error](TransferUi& ui) {
+            // Keeps the job's end for the window, and a cancel asked for before the operation
+            // reset the device's cancel event: every progress step sets it again.
             struct Keep : TransferUi {
                 TransferUi& to;
                 DeviceError* error;
-                Keep(TransferUi& t, DeviceError* e) : to(t), error(e) {}
+                MemoryDevice& device;
+                TransferEngine& engine;
+                Keep(TransferUi& t, DeviceError* e, MemoryDevice& d, TransferEngine& g) : to(t), error(e), device(d), engine(g) {}
                 void ShowFile(const std::string& n, const std::string& c) override { to.ShowFile(n, c); }
                 void ShowStatus(const std::string& t) override { to.ShowStatus(t); }
                 bool Ask(const std::string& q) override { return to.Ask(q); }
                 void ShowError(const std::string& t) override { to.ShowError(t); }
-                void PostProgress(int p) override { to.PostProgress(p); }
+                void PostProgress(int p) override {
+                    if (engine.CancelRequested()) device.CancelEvent().Set();
+                    to.PostProgress(p);
+                }
                 void Ended(DeviceError e) override { *error = e; }
-            } keep(ui, &error);
+            } keep(ui, &error, *device_, *engine_);
             ok = RunInitializeJob(*device_, kind, keep);
-        }, [] {});
+        }, [this] { engine_->Cancel(); });
     }
     lastError_ = error;
     InitializeResult result = InitializeResult::Done;
@@ -275,43 +363,36 @@ InitializeResult CMediaMemoryView::Initialize() {
     return result;
 }
 
-void CMediaMemoryView::MoveUp() {
-    for (const auto& [start, count] : {std::pair{0, device_->PlayCount()}, std::pair{kDataListStart, device_->DataCount()}}) {
-        for (int k = 1; k < count; ++k) {
-            const int row = RowOfEntry(*device_, start + k);
-            if (list_->IsItemSelected(row) && !list_->IsItemSelected(row - 1)) {
-                device_->SwapEntries(start + k, start + k - 1);
-                FillRow(row);
-                FillRow(row - 1);
-                list_->SetItemSelected(row - 1, true);
-                list_->SetItemSelected(row, false);
-            }
-        }
-    }
-    if (settings::ReadQuick()) Download(); else UpdateSizeLines();
-}
+void CMediaMemoryView::MoveUp() { MoveSelected(-1); }
+void CMediaMemoryView::MoveDown() { MoveSelected(1); }
 
-void CMediaMemoryView::MoveDown() {
+// Each selected entry whose neighbour in that direction is not selected changes places with it,
+// in each list apart; the selection goes with the entries.
+void CMediaMemoryView::MoveSelected(int step) {
+    const std::vector<RowId> selected = SelectedIds();
+    auto isSelected = [&](int index) {
+        return std::find(selected.begin(), selected.end(), rows_.IdOfIndex(index)) != selected.end();
+    };
+    rows_.Rebuild(*device_);
     for (const auto& [start, count] : {std::pair{0, device_->PlayCount()}, std::pair{kDataListStart, device_->DataCount()}}) {
-        for (int k = count - 2; k >= 0; --k) {
-            const int row = RowOfEntry(*device_, start + k);
-            if (list_->IsItemSelected(row) && !list_->IsItemSelected(row + 1)) {
-                device_->SwapEntries(start + k, start + k + 1);
-                FillRow(row);
-                FillRow(row + 1);
-                list_->SetItemSelected(row + 1, true);
-                list_->SetItemSelected(row, false);
+        for (int n = 0; n + 1 < count; ++n) {
+            const int k = step < 0 ? n + 1 : count - 2 - n;
+            const int a = start + k, b = start + k + step;
+            if (isSelected(a) && !isSelected(b)) {
+                device_->SwapEntries(a, b);
+                rows_.Rebuild(*device_);
             }
         }
     }
+    ShowRows(&selected);
     if (settings::ReadQuick()) Download(); else UpdateSizeLines();
 }
 
 void CMediaMemoryView::Rename(int row, const QString& text) {
     const std::string name = text.trimmed().toStdString();
-    const int index = EntryOfRow(*device_, row);
+    const int index = rows_.IndexOfId(ShownId(row));
     if (name.empty() || index < 0 || busy_) {
-        if (index >= 0) FillRow(row);
+        ShowRows();
         return;
     }
     if (device_->RenameEntry(index, name)) {
@@ -319,15 +400,38 @@ void CMediaMemoryView::Rename(int row, const QString& text) {
     } else {
         device_->ClearError();
     }
-    FillRow(row);
+    ShowRows();
 }
 
 bool CMediaMemoryView::ProcessAdditions(int row) {
     additions_->insertionRow = row;
+    return RunAdditions();
+}
+
+bool CMediaMemoryView::RunAdditions() {
     additions_->silent = !showErrors_;
-    if (additions_->Process()) return true;
+    const bool ok = additions_->Process();
+    ShowRows();
+    if (ok) return true;
     ShowError();
     return false;
+}
+
+void CMediaMemoryView::AdditionsWithoutWaiting(std::function<void()> then) {
+    // A question stops the processing with its item queued; the answer goes on from there.
+    additions_->deferQuestions = true;
+    RunAdditions();
+    additions_->deferQuestions = false;
+    if (const auto& question = additions_->PendingQuestion()) {
+        OpenMessage(this, QString::fromStdString(*question), ui::kMbYesNo | ui::kMbDefButton2,
+                    [this, then = std::move(then)](int answer) mutable {
+                        additions_->Answer(answer == ui::kIdYes);
+                        if (busy_) return;
+                        AdditionsWithoutWaiting(std::move(then));
+                    });
+        return;
+    }
+    if (then) then();
 }
 
 void CMediaMemoryView::DropProcessing(int row) {
@@ -348,8 +452,15 @@ void CMediaMemoryView::DropProcessing(int row) {
             }, [this] { engine_->Cancel(); });
         }
     }
-    ProcessAdditions(row);
-    if (settings::ReadQuick()) Download(); else UpdateSizeLines();
+    additions_->insertionRow = row;
+    AdditionsWithoutWaiting([this] {
+        if (!settings::ReadQuick()) {
+            UpdateSizeLines();
+            return;
+        }
+        engine_->ResumeJobs();  // the user's new job
+        DownloadInBackground();
+    });
 }
 
 }  // namespace zanto::memview

@@ -10,7 +10,6 @@
 #include <QMimeData>
 #include <QScrollBar>
 #include <QUrl>
-#include <set>
 #include <strings.h>
 
 #include "common/Paths.h"
@@ -52,7 +51,8 @@ std::vector<std::string> DroppedAddresses(const QMimeData* mime) {
             if (!file.open(QIODevice::ReadOnly)) continue;  // a vanished file reads as nothing
             if (auto address = ShortcutAddress(file.read(kShortcutLimit).toStdString())) out.push_back(*address);
         } else if (IsWebLink(url.toString().toStdString())) {
-            out.push_back(url.toString(QUrl::FullyEncoded).toStdString());
+            // Decoded as a shortcut's address is, so "%20" names a blank in the entry's name.
+            out.push_back(DecodeAddress(url.toString(QUrl::FullyEncoded).toStdString()));
         }
     }
     const QString moz = QStringLiteral("text/x-moz-url");
@@ -77,6 +77,7 @@ bool AnyUsableFile(const std::vector<std::string>& files) {
 bool CMediaMemoryView::eventFilter(QObject* watched, QEvent* event) {
     if (watched != list_->viewport()) return QWidget::eventFilter(watched, event);
     switch (event->type()) {
+    case QEvent::Resize: FitColumns(); return false;
     case QEvent::DragEnter:
     case QEvent::DragMove:
     case QEvent::DragLeave:
@@ -212,10 +213,8 @@ void CMediaMemoryView::ReadDrop(const QMimeData* mime, int row) {
 
 QByteArray CMediaMemoryView::SelectedBlock() const {
     std::vector<DraggedEntry> entries;
-    for (int row = 0; row < list_->ItemCount(); ++row) {
-        if (!list_->IsItemSelected(row)) continue;
-        const int index = EntryOfRow(*device_, row);
-        const auto entry = device_->Entry(index);
+    for (RowId id : SelectedIds()) {
+        const auto entry = device_->Entry(rows_.IndexOfId(id));
         if (!entry || entry->state >= 7) continue;
         DraggedEntry d;
         d.state = entry->state;
@@ -241,20 +240,16 @@ void CMediaMemoryView::StartDragOut() {
     auto* drag = new QDrag(this);
     drag->setMimeData(mime);
     if (drag->exec(Qt::CopyAction | Qt::MoveAction, Qt::CopyAction) == Qt::MoveAction) {
-        const bool warn = showErrors_;
         // The entries went elsewhere: remove them here without asking again.
-        showErrors_ = false;
-        Delete();
-        showErrors_ = warn;
+        DeleteEntries(SelectedIds());
     }
 }
 
 QStringList CMediaMemoryView::FetchSelectedFiles() {
     if (busy_ || !loaded_) return {};
     std::vector<int> indexes;
-    for (int row = 0; row < list_->ItemCount(); ++row) {
-        if (!list_->IsItemSelected(row)) continue;
-        const int index = EntryOfRow(*device_, row);
+    for (RowId id : SelectedIds()) {
+        const int index = rows_.IndexOfId(id);
         if (device_->EntryStateOf(index) == 0) indexes.push_back(index);
     }
     if (indexes.empty()) return {};
@@ -300,24 +295,28 @@ void CMediaMemoryView::ReorderSelected(int r) {
         const bool dataRegion = atRow > device_->PlayCount();
         return state == 0 || state == 2 || state == 4 || dataRegion;
     };
-    std::set<int> finalRows;
+    // The moved entries stay selected and the focus stays with its entry, wherever they went.
+    rows_.Rebuild(*device_);
+    std::vector<RowId> moved;
     int anchor = r;
     for (int j = r - 1; j >= 0; --j) {
         if (!selected[static_cast<size_t>(j)] || !movable(device_->EntryStateOf(EntryOfRow(*device_, j)), anchor)) continue;
+        const RowId id = rows_.IdOfIndex(EntryOfRow(*device_, j));
         if (j != anchor - 1 && !device_->MoveEntry(EntryOfRow(*device_, j), target(anchor))) continue;
+        rows_.Rebuild(*device_);
         --anchor;
-        finalRows.insert(anchor);
+        moved.push_back(id);
     }
     int at = r;
     for (int j = r + 1; j < rows; ++j) {
         if (!selected[static_cast<size_t>(j)] || !movable(device_->EntryStateOf(EntryOfRow(*device_, j)), at)) continue;
+        const RowId id = rows_.IdOfIndex(EntryOfRow(*device_, j));
         if (!device_->MoveEntry(EntryOfRow(*device_, j), target(at))) continue;
-        finalRows.insert(at);
+        rows_.Rebuild(*device_);
+        moved.push_back(id);
         ++at;
     }
-    RefillFrom(0);
-    list_->clearSelection();
-    for (int row : finalRows) list_->SetItemSelected(row, true);
+    ShowRows(&moved);
 }
 
 }  // namespace zanto::memview

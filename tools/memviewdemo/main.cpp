@@ -2,12 +2,19 @@
 // in DIR (made, with a few files, when it does not exist) with the program's skin. Scenes set the
 // window up to be looked at: "views" (default), "card" (the card view in front), "download" (a
 // download in progress), "initialize" (the initialize question), "drag" (files dragged over the
-// list, showing the insertion mark).
+// list, showing the insertion mark), "many" (a play list longer than the rows area), "scrolled"
+// (the same scrolled to the right), "initializebox" and "downloadbox" (the boxes of those jobs
+// halfway).
 #include <QApplication>
 #include <QDragMoveEvent>
 #include <QMimeData>
 #include <QTimer>
+#include <QScrollBar>
 #include <QUrl>
+#include <atomic>
+#include <chrono>
+#include <deque>
+#include <thread>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -19,9 +26,11 @@
 #include "memview/link/port/VirtualPlayer.h"
 #include "memview/link/port/VirtualPortDriver.h"
 #include "memview/link/transfer/TransferBatches.h"
+#include "memview/link/transfer/TransferTexts.h"
 #include "memview/window/MediaMemoryFrm.h"
 #include "memview/window/MediaMemoryView.h"
 #include "memview/window/MemViewExports.h"
+#include "memview/window/TransferDialog.h"
 #include "zantodesk/skin/SkinMessageBox.h"
 #include "zantodesk/skin/SkinStore.h"
 
@@ -98,6 +107,7 @@ int main(int argc, char** argv) {
     ::SetSkinBitmapProc(&skin::GetSkinBitmap);
     ::SetSkinFontProc(&skin::GetSkinFont);
     ::SetMessageBoxProc(&skin::SkinMessageBoxProc);
+    ::SetMessageBoxMakeProc(&skin::MakeSkinMessageBoxProc);
     QWidget main;
     auto* frame = qobject_cast<memview::CMediaMemoryFrm*>(OpenMediaWindow(&main, 7));
     if (frame == nullptr) return 1;
@@ -112,6 +122,29 @@ int main(int argc, char** argv) {
             internal->ProcessAdditions(-1);
             player->SetSpeedLimit(150000);
             internal->OnCommand(memview::kCmdDownload);
+        } else if (scene == "many" || scene == "scrolled") {
+            std::deque<std::string> more;
+            for (int i = 1; i <= 9; ++i) more.push_back(WriteMp3(files, "Track " + std::to_string(i) + ".mp3", 20 + i));
+            internal->Queues().localPaths = more;
+            internal->ProcessAdditions(-1);
+            internal->List()->clearSelection();
+            if (scene == "scrolled") {
+                QScrollBar* bar = internal->List()->horizontalScrollBar();
+                bar->setValue(bar->maximum() / 2);
+            }
+        } else if (scene == "initializebox" || scene == "downloadbox") {
+            const bool init = scene == "initializebox";
+            memview::TransferDialog box(internal, init ? memview::TransferDialogLook{137, 0, false, true, true}
+                                                       : memview::TransferDialogLook{131, 134, false, true}, false);
+            std::atomic<bool> stop{false};
+            box.RunJob([&](TransferUi& ui) {
+                if (init)
+                    ui.ShowStatus(texts::kInitializing);
+                else
+                    ui.ShowFile("Glass Cathedral (extended night mix, remastered).mp3", "(1/2)");
+                ui.PostProgress(45);
+                while (!stop) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            }, [&] { stop = true; });
         } else if (scene == "initialize") {
             internal->OnCommand(memview::kCmdInitialize);
         } else if (scene == "drag") {

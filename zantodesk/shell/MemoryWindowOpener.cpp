@@ -10,7 +10,8 @@ namespace zanto::shell {
 
 const MemViewApi& LibraryMemViewApi() {
     static const MemViewApi api{&::FindMxDevice,     &::SetSkinRgnProc,  &::SetSkinBitmapProc,   &::SetSkinFontProc,
-                                &::SetMessageBoxProc, &::OpenMediaWindow, &::CloseAllMediaWindows};
+                                &::SetMessageBoxProc, &::OpenMediaWindow, &::CloseAllMediaWindows,
+                                &::SetMessageBoxMakeProc};
     return api;
 }
 
@@ -29,6 +30,7 @@ QWidget* MemoryWindowOpener::LendAndOpen(uint32_t flags) {
     api_.setBitmapProc(&skin::GetSkinBitmap);
     api_.setFontProc(&skin::GetSkinFont);
     api_.setMessageBoxProc(&skin::SkinMessageBoxProc);
+    if (api_.setMessageBoxMakeProc) api_.setMessageBoxMakeProc(&skin::MakeSkinMessageBoxProc);
     return api_.openWindow(frame_, flags);
 }
 

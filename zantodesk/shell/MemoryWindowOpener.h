@@ -20,6 +20,7 @@ struct MemViewApi {
     void (*setMessageBoxProc)(ui::MessageBoxProc) = nullptr;
     QWidget* (*openWindow)(QWidget* parent, uint32_t flags) = nullptr;
     int (*closeAll)() = nullptr;
+    void (*setMessageBoxMakeProc)(ui::MessageBoxMakeProc) = nullptr;
 };
 
 // The library's own exports.

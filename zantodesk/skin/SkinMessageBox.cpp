@@ -296,4 +296,12 @@ int SkinMessageBoxProc(const char* text, QWidget* owner, unsigned type) {
     return SkinMessageBox(text != nullptr ? QString::fromUtf8(text) : QString(), owner, type);
 }
 
+QDialog* MakeSkinMessageBoxProc(const char* text, QWidget* owner, unsigned type) {
+    const QString stripped = (text != nullptr ? QString::fromUtf8(text) : QString()).trimmed();
+    if (stripped.isEmpty()) return nullptr;
+    auto* box = new SkinMessageDialog(stripped, owner, type);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    return box;
+}
+
 }  // namespace zanto::skin

@@ -92,5 +92,7 @@ int MessageBoxDismissAnswer(unsigned type);
 void CloseOpenMessageBoxes();
 // The same in the form the player-memory library calls (UTF-8 text).
 int SkinMessageBoxProc(const char* text, QWidget* owner, unsigned type);
+// The box made and not shown, deleted once closed, for the caller to open (null for an empty text).
+QDialog* MakeSkinMessageBoxProc(const char* text, QWidget* owner, unsigned type);
 
 }  // namespace zanto::skin

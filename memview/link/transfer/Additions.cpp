@@ -58,18 +58,57 @@ void Additions::Added(int index, int row) {
     if (insertionRow >= row) ++insertionRow;
 }
 
-bool Additions::NameCheck(const std::string& name) {
+int Additions::RowOfSame(const FileEntry& wanted) const {
     for (int row = 0; row < RowCount(); ++row) {
-        const int index = EntryOfRow(row);
-        std::optional<FileEntry> entry = device_.Entry(index);
-        if (!entry || strcasecmp(entry->name.c_str(), name.c_str()) != 0) continue;
-        if (!silent && !ui_.Ask(texts::Substitute(kOverwriteQuestion, {name}))) return false;
-        if (insertionRow >= 0 && row < insertionRow) --insertionRow;
-        if (IsWaitingState(entry->state)) sources_.Remove(entry->hostSlot);
-        device_.DeleteEntry(index);
-        return true;
+        const std::optional<FileEntry> entry = device_.Entry(EntryOfRow(row));
+        if (entry && entry->name == wanted.name && entry->state == wanted.state && entry->hostSlot == wanted.hostSlot &&
+            entry->firstBlock == wanted.firstBlock && entry->size == wanted.size && entry->time == wanted.time)
+            return row;
     }
-    return true;
+    return -1;
+}
+
+void Additions::Answer(bool yes) {
+    if (pendingQuestion_) answer_ = yes;
+    pendingQuestion_.reset();
+}
+
+void Additions::RemoveSame(const FileEntry& wanted) {
+    const int now = RowOfSame(wanted);
+    if (now < 0) return;
+    if (insertionRow >= 0 && now < insertionRow) --insertionRow;
+    if (IsWaitingState(wanted.state)) sources_.Remove(wanted.hostSlot);
+    device_.DeleteEntry(EntryOfRow(now));
+    if (onRemoved) onRemoved();
+}
+
+Additions::Check Additions::NameCheck(const std::string& name) {
+    if (answer_ && askedAbout_) {
+        // The item stopped at its question; the answer is about the entry asked about.
+        const bool yes = *answer_;
+        const FileEntry about = *askedAbout_;
+        answer_.reset();
+        askedAbout_.reset();
+        if (!yes) return Check::Skip;
+        RemoveSame(about);
+        return Check::Go;
+    }
+    for (int row = 0; row < RowCount(); ++row) {
+        const std::optional<FileEntry> entry = device_.Entry(EntryOfRow(row));
+        if (!entry || strcasecmp(entry->name.c_str(), name.c_str()) != 0) continue;
+        const std::string question = texts::Substitute(kOverwriteQuestion, {name});
+        if (!silent && deferQuestions) {
+            askedAbout_ = *entry;
+            pendingQuestion_ = question;
+            return Check::Ask;
+        }
+        if (!silent && !ui_.Ask(question)) return Check::Skip;
+        // The answer is about that entry: wherever it stands now, it goes; when it went meanwhile,
+        // nothing else does.
+        RemoveSame(*entry);
+        return Check::Go;
+    }
+    return Check::Go;
 }
 
 // The new entry is the last of the play list: it moves to the insertion row when that is a
@@ -87,7 +126,9 @@ void Additions::PlaceInPlayList(int index) {
 
 Additions::Step Additions::AddLocal(const std::string& path) {
     const std::string name = FileNameOf(path);
-    if (!NameCheck(name)) {
+    const Check check = NameCheck(name);
+    if (check == Check::Ask) return Step::Asking;
+    if (check == Check::Skip) {
         Skip(path, "already listed");
         return Step::Skipped;
     }
@@ -108,7 +149,9 @@ Additions::Step Additions::AddLocal(const std::string& path) {
 
 Additions::Step Additions::AddWeb(const std::string& address) {
     const std::string name = address.substr(address.rfind('/') + 1);
-    if (!NameCheck(name)) {
+    const Check check = NameCheck(name);
+    if (check == Check::Ask) return Step::Asking;
+    if (check == Check::Skip) {
         Skip(address, "already listed");
         return Step::Skipped;
     }
@@ -130,7 +173,9 @@ Additions::Step Additions::AddWeb(const std::string& address) {
 }
 
 Additions::Step Additions::AddOther(const OtherMemoryItem& item) {
-    if (!NameCheck(item.name)) {
+    const Check check = NameCheck(item.name);
+    if (check == Check::Ask) return Step::Asking;
+    if (check == Check::Skip) {
         Skip(item.name, "already listed");
         return Step::Skipped;
     }
@@ -147,12 +192,17 @@ Additions::Step Additions::AddOther(const OtherMemoryItem& item) {
 }
 
 bool Additions::Process() {
+    // An item that stops at a question stays queued: the next run goes on with it.
     while (!localPaths.empty()) {
-        if (AddLocal(localPaths.front()) == Step::Stopped) return false;
+        const Step step = AddLocal(localPaths.front());
+        if (step == Step::Stopped) return false;
+        if (step == Step::Asking) return true;
         localPaths.pop_front();
     }
     while (!webAddresses.empty()) {
-        if (AddWeb(webAddresses.front()) == Step::Stopped) return false;
+        const Step step = AddWeb(webAddresses.front());
+        if (step == Step::Stopped) return false;
+        if (step == Step::Asking) return true;
         webAddresses.pop_front();
     }
     while (!otherMemory.empty()) {
@@ -165,6 +215,7 @@ bool Additions::Process() {
         else if (item.state == 6)
             step = AddWeb(item.name);
         if (step == Step::Stopped) return false;
+        if (step == Step::Asking) return true;
         otherMemory.pop_front();
     }
     return true;

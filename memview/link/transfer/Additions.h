@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -57,6 +58,14 @@ public:
     std::function<void(const std::string& item, const std::string& why)> onSkipped;
     // Told about every entry added, with its row.
     std::function<void(int index, int row)> onAdded;
+    // Told when an entry of the same name was removed to make way for an addition.
+    std::function<void()> onRemoved;
+    // Set by a caller that cannot wait for an answer: Process then stops at the overwrite question
+    // (PendingQuestion) with the item still queued; Answer gives the answer about the entry asked
+    // about, and the next Process goes on with it.
+    bool deferQuestions = false;
+    const std::optional<std::string>& PendingQuestion() const { return pendingQuestion_; }
+    void Answer(bool yes);
 
     // Takes local ".m3u" lists apart (nested ones too, each file once) and fetches the web lists
     // found there and among the web addresses; what they list joins the queues.
@@ -70,12 +79,16 @@ public:
     int EntryOfRow(int row) const;
 
 private:
-    enum class Step { Added, Skipped, Stopped };
+    enum class Step { Added, Skipped, Stopped, Asking };
+    enum class Check { Go, Skip, Ask };
     Step AddLocal(const std::string& path);
     Step AddWeb(const std::string& address);
     Step AddOther(const OtherMemoryItem& item);
-    // False when the item is to be skipped.
-    bool NameCheck(const std::string& name);
+    Check NameCheck(const std::string& name);
+    // The row of the entry that is the same as wanted, -1 when it is gone.
+    int RowOfSame(const FileEntry& wanted) const;
+    // Removes that entry wherever it stands now; nothing when it has gone.
+    void RemoveSame(const FileEntry& wanted);
     bool InDataRegion() const;
     void PlaceInPlayList(int index);
     void Skip(const std::string& item, const std::string& why);
@@ -84,6 +97,9 @@ private:
     MemoryDevice& device_;
     SourceList& sources_;
     TransferUi& ui_;
+    std::optional<std::string> pendingQuestion_;
+    std::optional<FileEntry> askedAbout_;
+    std::optional<bool> answer_;
 };
 
 }  // namespace zanto

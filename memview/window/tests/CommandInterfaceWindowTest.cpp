@@ -1,5 +1,10 @@
 // Another program's memory commands, sent to the frame as "MxZantoInterface" with the record, and
 // the end-of-download status sent back to the sender.
+#include <QThread>
+#include <QTimer>
+#include <algorithm>
+#include <functional>
+
 #include "common/ui/CopyData.h"
 #include "common/ui/MxEvent.h"
 #include "memview/window/MediaCommand.h"
@@ -54,6 +59,27 @@ TEST_F(CommandTest, DownloadRunsSilentlyAndReportsTheEnd) {
     ASSERT_TRUE(Pump([&] { return receiver_.statuses.size() == 2; }));
     EXPECT_EQ(PlayerNames(MemoryType::Internal), (std::vector<std::string>{"old.mp3", "New Song.mp3"}));
     EXPECT_TRUE(Boxes::Get().texts.empty());
+}
+
+// The download another program started runs behind its box without a loop of the box's own: the
+// program's one event loop keeps serving while it runs.
+TEST_F(CommandTest, ACommandsDownloadRunsInTheProgramsOwnLoop) {
+    CMediaMemoryFrm* frame = Open(11);
+    player_->SetSpeedLimit(3'000'000);
+    ASSERT_EQ(Send(frame, kCmdMediaDownload, 1, Mp3("big.mp3", 1500000)), 1u);
+    int deepest = 0, busyTicks = 0;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        if ((Send(frame, kCmdMediaStatus, 1) & 0xFFFF) != kStatusBusy) return;
+        ++busyTicks;
+        deepest = std::max(deepest, QThread::currentThread()->loopLevel());
+    });
+    poll.start(1);
+    ASSERT_TRUE(Pump([&] { return !receiver_.statuses.empty(); }));
+    EXPECT_GT(busyTicks, 0);
+    EXPECT_EQ(deepest, 0);  // the test pumps without a loop: any level is the box's own
+    EXPECT_EQ(receiver_.statuses, std::vector<uint32_t>{kStatusDone});
+    EXPECT_EQ(PlayerNames(MemoryType::Internal), std::vector<std::string>{"big.mp3"});
 }
 
 TEST_F(CommandTest, QueriesAnswerWithTheirWords) {
@@ -132,6 +158,93 @@ TEST_F(CommandTest, StatusDuringADownloadAndAfterACancel) {
     EXPECT_EQ(receiver_.statuses[0], (12u << 16) | kStatusDone);
     EXPECT_TRUE(PlayerNames(MemoryType::Internal).empty());
     EXPECT_EQ(Send(frame, kCmdMediaStatus, 1), kStatusDone);  // a cancel is no error
+}
+
+// A download that stores nothing never reports "done": no room, too many files and a file that is
+// not MPEG audio are answered with their error at once, and the status command keeps returning it,
+// also across the reads of other commands, until a command that clears it.
+TEST_F(CommandTest, ADownloadThatStoresNothingSaysWhy) {
+    struct Case {
+        const char* what;
+        std::function<std::string()> file;
+        DeviceError error;
+    };
+    const Case cases[] = {
+        {"memory full", [&] { return Mp3("huge.mp3", 1025u * 32768); }, DeviceError::NoSpace},
+        {"not MPEG audio", [&] {
+             const std::string path = dir_.Path() + "/notes.mp3";
+             std::ofstream(path) << "plain text, no frames\n";
+             return path;
+         }, DeviceError::FileRead},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        CMediaMemoryFrm* frame = Open(11);
+        const uint32_t word = (uint32_t(c.error) << 16) | kStatusError;
+        EXPECT_EQ(Send(frame, kCmdMediaDownload, 2, c.file()), word);
+        EXPECT_TRUE(frame->isEnabled());
+        EXPECT_EQ(Send(frame, kCmdMediaStatus, 2), word);
+        EXPECT_NE(Send(frame, kCmdMediaFreeBytes, 2), kAnswerNoBytes);  // reads the player again
+        EXPECT_EQ(Send(frame, kCmdMediaStatus, 2), word);                     // and the error stays
+        EXPECT_EQ(Send(frame, kCmdMediaConnected, 2), 1u);                    // this one clears it
+        EXPECT_EQ(Send(frame, kCmdMediaStatus, 2), kStatusDone);
+        EXPECT_TRUE(PlayerNames(MemoryType::Card).empty());
+        EXPECT_TRUE(receiver_.statuses.empty());
+        delete frame;
+    }
+    // Too many files: the play list holds 50 already.
+    std::vector<std::string> fifty;
+    for (int i = 0; i < 50; ++i) fifty.push_back(Mp3("f" + std::to_string(i) + ".mp3", 3000));
+    PutOnPlayer(MemoryType::Card, fifty);
+    ASSERT_EQ(PlayerNames(MemoryType::Card).size(), 50u);
+    CMediaMemoryFrm* frame = Open(11);
+    EXPECT_EQ(Send(frame, kCmdMediaDownload, 2, Mp3("one more.mp3", 3000)), (uint32_t(DeviceError::TooManyFiles) << 16) | kStatusError);
+    EXPECT_TRUE(Boxes::Get().texts.empty());
+}
+
+// A cancel that arrives after the download was accepted but before it started stops it: the end
+// word is cancelled (12 in the high word), never a plain "done", and nothing is stored.
+TEST_F(CommandTest, ACancelBeforeTheDownloadStartsStopsIt) {
+    CMediaMemoryFrm* frame = Open(11);
+    ASSERT_EQ(Send(frame, kCmdMediaDownload, 1, Mp3("a.mp3", 90000)), 1u);
+    EXPECT_EQ(Send(frame, kCmdMediaCancel, 1), kStatusDone);
+    ASSERT_TRUE(Pump([&] { return !receiver_.statuses.empty(); }));
+    EXPECT_EQ(receiver_.statuses, std::vector<uint32_t>{(12u << 16) | kStatusDone});
+    EXPECT_TRUE(PlayerNames(MemoryType::Internal).empty());
+    // The next download is a new job and goes through.
+    ASSERT_EQ(Send(frame, kCmdMediaDownload, 1, Mp3("b.mp3", 9000)), 1u);
+    ASSERT_TRUE(Pump([&] { return receiver_.statuses.size() == 2; }));
+    EXPECT_EQ(receiver_.statuses[1], kStatusDone);
+    EXPECT_EQ(PlayerNames(MemoryType::Internal), std::vector<std::string>{"b.mp3"});
+}
+
+// The words of the other commands where they report a failure: the error in the high word, and
+// whether the command clears the view's last error afterwards.
+TEST_F(CommandTest, FailureWordsAndWhichCommandsClearTheError) {
+    struct Case {
+        uint32_t command;
+        uint32_t answer;  // with the player unplugged
+        bool clears;
+    };
+    const uint32_t notConnected = uint32_t(DeviceError::NotConnected) << 16;
+    const Case cases[] = {
+        {kCmdMediaDownload, notConnected | kStatusError, true},
+        {kCmdMediaFreeBytes, kAnswerNoBytes, false},
+        {kCmdMediaTotalBytes, kAnswerNoBytes, false},
+        {kCmdMediaInitialize, notConnected | kStatusError, true},
+        {kCmdMediaConnected, 0u, true},
+        {kCmdMediaFind, notConnected, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.command);
+        CMediaMemoryFrm* frame = Open(11);
+        player_->DisconnectAfter(0);
+        EXPECT_EQ(Send(frame, c.command, 1, Mp3("a.mp3", 9000)), c.answer);
+        EXPECT_EQ(Send(frame, kCmdMediaStatus, 1), c.clears ? kStatusDone : (notConnected | kStatusError));
+        player_->Reconnect();
+        delete frame;
+    }
+    EXPECT_TRUE(Boxes::Get().texts.empty());
 }
 
 TEST_F(CommandTest, ASenderThatWentAwayIsNotCalled) {

@@ -79,20 +79,20 @@ TEST_F(DropTest, LinksAndShortcutFilesBecomeWebEntries) {
     const std::string shortcut = dir_.Path() + "/Night Drive.url";
     std::ofstream(shortcut) << "[InternetShortcut]\r\nURL=http://radio.example\\songs\\Night%20Drive.mp3\r\n";
     QMimeData mime;
-    mime.setUrls({QUrl::fromLocalFile(QString::fromStdString(shortcut)), QUrl(QStringLiteral("https://h.example/dir/two.mp3"))});
+    mime.setUrls({QUrl::fromLocalFile(QString::fromStdString(shortcut)), QUrl(QStringLiteral("https://h.example/dir/Track%20Two.mp3"))});
     EXPECT_TRUE(view->AcceptsData(&mime));
     EXPECT_TRUE(DropAt(view, &mime, 0));
-    ASSERT_EQ(RowNames(view), (std::vector<std::string>{"Night Drive.mp3", "two.mp3"}));
+    ASSERT_EQ(RowNames(view), (std::vector<std::string>{"Night Drive.mp3", "Track Two.mp3"}));
     EXPECT_EQ(view->List()->ItemImage(0), kIconWaiting);
     EXPECT_EQ(view->List()->ItemText(0, 1), QString());  // no size for an address
     EXPECT_EQ(view->Sources().Texts()[view->Device().Entry(0)->hostSlot], "http://radio.example/songs/Night Drive.mp3");
 
     // A browser's own link format.
     QMimeData moz;
-    const std::u16string text = u"http://h.example/three.mp3\nThree";
+    const std::u16string text = u"http://h.example/Track%20Three.mp3\nThree";
     moz.setData(QStringLiteral("text/x-moz-url"), QByteArray(reinterpret_cast<const char*>(text.data()), qsizetype(text.size() * 2)));
     EXPECT_TRUE(DropAt(view, &moz, 2));
-    EXPECT_EQ(RowNames(view).back(), "three.mp3");
+    EXPECT_EQ(RowNames(view).back(), "Track Three.mp3");
 }
 
 TEST_F(DropTest, EntriesCopyBetweenTheMemoriesAndDownloadFromTheOther) {
@@ -152,10 +152,17 @@ TEST_F(DropTest, DraggingRowsInsideAViewReordersThem) {
         ASSERT_TRUE(view->Refresh());
         view->List()->clearSelection();
         for (int r : c.selected) view->List()->SetItemSelected(r, true);
+        // The row the drag started from has the focus, and keeps it wherever its entry goes.
+        const int dragged = c.selected.back();
+        view->List()->SetFocusedItem(dragged);
+        const std::string focused = RowNames(view)[size_t(dragged)];
         QMimeData mime;
         mime.setData(QString::fromLatin1(kMediaMemoryMime), view->SelectedBlock());
         EXPECT_TRUE(DropAt(view, &mime, c.row));
         EXPECT_EQ(RowNames(view), c.after) << "drop at " << c.row;
+        const int current = view->List()->indexOfTopLevelItem(view->List()->currentItem());
+        ASSERT_GE(current, 0);
+        EXPECT_EQ(RowNames(view)[size_t(current)], focused) << "drop at " << c.row;
         EXPECT_TRUE(view->Device().ImageChanged());
     }
     // A drop where there is no row and not just below the last one changes nothing.

@@ -71,8 +71,11 @@ TEST_F(MemViewTest, SendTwoFilesToThePlayerAndDeleteOneFromTheKeyboard) {
     Key(Qt::Key_Down);
     Key(Qt::Key_Delete);
     EXPECT_TRUE(Boxes::Get().Saw(MemviewString(19)));
+    ASSERT_TRUE(Settle());  // the question opens without waiting; its answer goes on
     EXPECT_EQ(RowNames(view), std::vector<std::string>{"a.mp3"});
     EXPECT_EQ(PlayerNames(MemoryType::Internal), std::vector<std::string>{"a.mp3"});
+    ASSERT_TRUE(Reactivate(frame));  // the box that had the focus has gone
+    ASSERT_TRUE(TabTo(view->List()));
 
     // F2 renames the row in place; Enter takes the new name.
     Key(Qt::Key_Home);

@@ -103,6 +103,7 @@ TEST(InternetShortcutTest, ReadsTheAddressAsShortcutsWereAlwaysRead) {
 TEST(InternetShortcutTest, MozUrlLinesAlternateAddressAndTitle) {
     const std::u16string text = u"http://a/1.mp3\nFirst\r\nfile:///etc/passwd\nNope\nhttps://b/2.mp3\nSecond";
     EXPECT_EQ(MozUrlAddresses(text), (std::vector<std::string>{"http://a/1.mp3", "https://b/2.mp3"}));
+    EXPECT_EQ(MozUrlAddresses(u"http://a/My%20Song+1.mp3\nMy Song"), std::vector<std::string>{"http://a/My Song 1.mp3"});
 }
 
 TEST(MediaCommandTest, ParsesTheRecordAndRefusesOtherKinds) {

@@ -5,16 +5,19 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDialog>
 #include <QElapsedTimer>
 #include <QPointer>
 #include <QTimer>
 #include <filesystem>
+#include <functional>
 #include <condition_variable>
 #include <deque>
 #include <fstream>
 #include <memory>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "common/Settings.h"
@@ -46,18 +49,46 @@ struct Boxes {
     }
     std::vector<std::string> texts;
     std::deque<int> answers;
+    // Runs while a box is up, before it is answered: what happens meanwhile.
+    std::function<void(const std::string&)> meanwhile;
     static int Show(const char* text, QWidget*, unsigned type) {
         Boxes& b = Get();
         std::string t = text ? text : "";
         const size_t a = t.find_first_not_of(" \t\r\n");
         if (a == std::string::npos) return ui::kIdOk;
         b.texts.push_back(t);
+        if (auto during = std::exchange(b.meanwhile, nullptr)) during(t);
         if (!b.answers.empty()) {
             const int answer = b.answers.front();
             b.answers.pop_front();
             return answer;
         }
         return (type & ui::kMbTypeMask) == ui::kMbYesNo ? ui::kIdYes : ui::kIdOk;
+    }
+    // The boxes the windows open without waiting: recorded and scripted alike, answered in a later
+    // turn of the event loop (what happens meanwhile runs first), or left open while holdOpen.
+    bool holdOpen = false;
+    int open = 0;
+    static QDialog* Make(const char* text, QWidget* owner, unsigned type) {
+        Boxes& b = Get();
+        std::string t = text ? text : "";
+        if (t.find_first_not_of(" \t\r\n") == std::string::npos) return nullptr;
+        b.texts.push_back(t);
+        auto* box = new QDialog(owner);
+        box->setWindowTitle(QString::fromStdString(t));
+        ++b.open;
+        QObject::connect(box, &QObject::destroyed, [] { --Get().open; });
+        if (b.holdOpen) return box;
+        int answer = (type & ui::kMbTypeMask) == ui::kMbYesNo ? ui::kIdYes : ui::kIdOk;
+        if (!b.answers.empty()) {
+            answer = b.answers.front();
+            b.answers.pop_front();
+        }
+        QTimer::singleShot(0, box, [box, answer, t] {
+            if (auto during = std::exchange(Get().meanwhile, nullptr)) during(t);
+            box->done(answer);
+        });
+        return box;
     }
     bool Saw(const std::string& text) const {
         for (const auto& t : texts)
@@ -131,6 +162,7 @@ protected:
         ::SetSkinBitmapProc(&skin::GetSkinBitmap);
         ::SetSkinFontProc(&skin::GetSkinFont);
         ::SetMessageBoxProc(&Boxes::Show);
+        ::SetMessageBoxMakeProc(&Boxes::Make);
         Boxes::Get() = Boxes();
         for (MemoryType type : {MemoryType::Internal, MemoryType::Card}) {
             auto device = NewDevice(type);
@@ -139,8 +171,11 @@ protected:
     }
 
     ~MemViewTest() override {
+        // Deleting a frame deletes the boxes over it, which are top-level windows too.
+        std::vector<QPointer<CMediaMemoryFrm>> frames;
         for (QWidget* w : QApplication::topLevelWidgets())
-            if (qobject_cast<CMediaMemoryFrm*>(w)) delete w;
+            if (auto* frame = qobject_cast<CMediaMemoryFrm*>(w)) frames.emplace_back(frame);
+        for (auto& frame : frames) delete frame.data();
         QApplication::processEvents();
         clock_.Release();
         InstallPortDriver(nullptr);
@@ -192,6 +227,11 @@ protected:
 
     CMediaMemoryFrm* Open(uint32_t flags) { return qobject_cast<CMediaMemoryFrm*>(OpenMediaWindow(&main_, flags)); }
 
+    // Lets every open box take its answer and the windows go on with it.
+    bool Settle() {
+        return Pump([] { return Boxes::Get().open == 0; });
+    }
+
     // Waits (pumping events) until done(); the limit in real time only stops a test that hangs.
     template <class F>
     bool Pump(F done, int limitMs = 20000) {
@@ -202,6 +242,15 @@ protected:
             QApplication::processEvents(QEventLoop::AllEvents, 5);
         }
         return true;
+    }
+
+    // The entries of the view's loaded directory in row order: play list, then data list.
+    static std::vector<std::string> ImageNames(CMediaMemoryView* view) {
+        std::vector<std::string> out;
+        MemoryDevice& d = view->Device();
+        for (int i = 0; i < d.PlayCount(); ++i) out.push_back(d.Entry(i)->name);
+        for (int i = 0; i < d.DataCount(); ++i) out.push_back(d.Entry(kDataListStart + i)->name);
+        return out;
     }
 
     static std::vector<std::string> RowNames(CMediaMemoryView* view) {

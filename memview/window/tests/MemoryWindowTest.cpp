@@ -1,6 +1,10 @@
 // The memory window on a virtual player: opening and finding frames, the first read, rows and
 // their texts, the commands with their questions, closing.
 #include <QElapsedTimer>
+#include <QHeaderView>
+#include <QScrollBar>
+#include <functional>
+#include <cstring>
 
 #include "common/ui/BitmapButton.h"
 #include "memview/link/device/StringTable.h"
@@ -63,6 +67,52 @@ TEST_F(MemViewTest, FirstReadAfterOpeningShowsRowsAndSizeLines) {
     EXPECT_EQ(view->List()->ItemCount(), 2);
 }
 
+TEST_F(MemViewTest, SizesStayClearOfTheScrollBar) {
+    std::vector<std::string> files;
+    for (int i = 0; i < 12; ++i) files.push_back(Mp3("song" + std::to_string(i) + ".mp3", 1000000 + size_t(i)));
+    PutOnPlayer(MemoryType::Internal, files);
+    CMediaMemoryView* view = Open(1)->Views()[0];
+    ASSERT_TRUE(view->Refresh());
+    for (int rows : {12, 3}) {
+        SCOPED_TRACE(rows);
+        if (rows == 3) {
+            for (int r = 3; r < 12; ++r) view->List()->SetItemSelected(r, true);
+            view->DeleteEntries(view->SelectedIds());
+        }
+        ui::MxListCtrlEx* list = view->List();
+        // The bar shows once the list has laid out its rows.
+        EXPECT_TRUE(Pump([&] { return list->verticalScrollBar()->isVisible() == (rows == 12); }, 2000));
+        const int sizeRight = list->header()->sectionViewportPosition(1) + list->header()->sectionSize(1);
+        EXPECT_LE(sizeRight, list->viewport()->width());
+        EXPECT_GE(sizeRight, list->viewport()->width() - 1);  // no room wasted either
+        EXPECT_GE(list->header()->sectionSize(1), QFontMetrics(list->font()).horizontalAdvance(QStringLiteral("1000011")) + 12);
+    }
+}
+
+// Refresh reads the player on a thread of its own: the window goes on while the link is slow, and
+// shows the result when it arrives.
+TEST_F(MemViewTest, RefreshReadsThePlayerWhileTheWindowGoesOn) {
+    PutOnPlayer(MemoryType::Internal, {Mp3("a.mp3", 9000), Mp3("b.mp3", 9000)});
+    CMediaMemoryFrm* frame = Open(1);
+    CMediaMemoryView* view = frame->Views()[0];
+    player_->SetSpeedLimit(2'000'000);  // the pacing sleeps, where the clock holds the read
+    clock_.Hold();
+    view->OnCommand(kCmdRefresh);
+    EXPECT_TRUE(view->Busy());
+    EXPECT_FALSE(view->Loaded());
+    int ticks = 0;
+    QTimer tick;
+    QObject::connect(&tick, &QTimer::timeout, [&] { ++ticks; });
+    tick.start(1);
+    EXPECT_TRUE(Pump([&] { return ticks >= 3; }, 2000));  // the event loop runs meanwhile
+    EXPECT_TRUE(view->Busy());
+    EXPECT_EQ(CloseAllMediaWindows(), 0);  // nor does the program end under a running read
+    clock_.Release();
+    ASSERT_TRUE(Pump([&] { return !view->Busy(); }));
+    EXPECT_TRUE(view->Loaded());
+    EXPECT_EQ(RowNames(view), (std::vector<std::string>{"a.mp3", "b.mp3"}));
+}
+
 TEST_F(MemViewTest, AFailedReadBlanksTheViewAndSaysWhy) {
     player_->DisconnectAfter(0);
     CMediaMemoryFrm* frame = Open(3);
@@ -101,6 +151,7 @@ TEST_F(MemViewTest, QuickModeDownloadsRightAfterTheDrop) {
     ASSERT_TRUE(view->Refresh());
     view->Queues().localPaths = {Mp3("a.mp3", 9000), Mp3("b.mp3", 9000), Mp3("c.mp3", 9000)};
     view->DropProcessing(-1);
+    ASSERT_TRUE(Pump([&] { return !view->Busy() && !view->Device().ImageChanged(); }));
     EXPECT_EQ(PlayerNames(MemoryType::Internal), (std::vector<std::string>{"a.mp3", "b.mp3", "c.mp3"}));
     EXPECT_FALSE(view->Device().ImageChanged());
 }
@@ -140,9 +191,12 @@ TEST_F(MemViewTest, DeleteAsksAndWritesOnlyForStoredEntries) {
     Boxes::Get().answers = {kIdNo};
     view->OnCommand(kCmdDelete);
     EXPECT_TRUE(Boxes::Get().Saw(MemviewString(19)));
+    ASSERT_TRUE(Settle());
     EXPECT_EQ(view->List()->ItemCount(), 3);
 
     view->OnCommand(kCmdDelete);  // Yes this time
+    EXPECT_EQ(view->List()->ItemCount(), 3);  // the question is open, nothing waits for it
+    ASSERT_TRUE(Settle());
     EXPECT_EQ(RowNames(view), (std::vector<std::string>{"a.mp3", "c.mp3"}));
     EXPECT_EQ(PlayerNames(MemoryType::Internal), (std::vector<std::string>{"a.mp3", "c.mp3"}));
     EXPECT_EQ(view->List()->DisplayedLabel(1).left(6), QStringLiteral(" 2. c."));
@@ -226,6 +280,51 @@ TEST_F(MemViewTest, InitializeAsksAndEmptiesTheMemory) {
     EXPECT_TRUE(PlayerNames(MemoryType::Internal).empty());
 }
 
+// The Initialize command's confirmation opens without waiting; the answer goes on from there.
+TEST_F(MemViewTest, InitializeCommandAsksWithoutWaiting) {
+    PutOnPlayer(MemoryType::Internal, {Mp3("a.mp3", 9000)});
+    CMediaMemoryView* view = Open(1)->Views()[0];
+    ASSERT_TRUE(view->Refresh());
+    for (int answer : {kIdNo, kIdYes}) {
+        Boxes::Get().answers = {answer};
+        view->OnCommand(kCmdInitialize);
+        EXPECT_EQ(Boxes::Get().open, 1);  // the question is up, and nothing waited for it
+        EXPECT_EQ(PlayerNames(MemoryType::Internal).size(), 1u);
+        ASSERT_TRUE(Settle());
+        ASSERT_TRUE(Pump([&] { return !view->Busy(); }));
+        EXPECT_EQ(PlayerNames(MemoryType::Internal).size(), answer == kIdYes ? 0u : 1u);
+    }
+    EXPECT_EQ(Boxes::Get().texts, (std::vector<std::string>{MemviewString(5), MemviewString(5)}));
+    EXPECT_TRUE(view->Loaded());
+}
+
+TEST_F(MemViewTest, CancelStopsAScanInitializeAndWritesNothing) {
+    // An erased memory (no directory, nor a copy of one) is initialized with a scan for bad blocks.
+    for (uint16_t block = 0; block < 1536; ++block)
+        for (size_t page = 0; page < kPagesPerBlock; ++page)
+            std::memset(player_->BlockPage(MemoryType::Internal, block, page), 0xFF, kPageRawSize);
+    CMediaMemoryView* view = Open(1)->Views()[0];
+    std::vector<uint64_t> changes;
+    player_->SetSpeedLimit(2'000'000);  // the pacing sleeps, where the clock holds the scan
+    clock_.Hold();
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        if (TransferDialog::Running() == nullptr) return;
+        player_->LogFlashChanges(&changes);
+        TransferDialog::Running()->Cancel();
+        clock_.Release();
+        poll.stop();
+    });
+    poll.start(1);
+    EXPECT_EQ(view->Initialize(), InitializeResult::Failed);
+    player_->LogFlashChanges(nullptr);
+    EXPECT_EQ(view->LastError(), DeviceError::Cancelled);
+    EXPECT_TRUE(changes.empty());
+    EXPECT_FALSE(NewDevice(MemoryType::Internal)->Refresh());  // still no directory
+    EXPECT_FALSE(view->Loaded());
+    EXPECT_EQ(Boxes::Get().texts, std::vector<std::string>{MemviewString(5)});  // a cancel says nothing
+}
+
 TEST_F(MemViewTest, UploadCopiesSelectedFilesWithoutClobbering) {
     const std::string a = Mp3("a.mp3", 40000);
     PutOnPlayer(MemoryType::Internal, {a});
@@ -250,7 +349,7 @@ TEST_F(MemViewTest, CloseAsksOnlyWhenSomethingChanged) {
     Boxes::Get().answers = {kIdNo};
     view->OnCommand(kCmdClose);
     EXPECT_TRUE(Boxes::Get().Saw(MemviewString(16)));
-    QApplication::processEvents();
+    ASSERT_TRUE(Settle());
     EXPECT_TRUE(alive);
     view->OnCommand(kCmdClose);
     Pump([&] { return alive.isNull(); }, 2000);
@@ -290,6 +389,42 @@ TEST_F(MemViewTest, APulledCableDuringADownloadSaysSoAndLosesNothing) {
     EXPECT_FALSE(Boxes::Get().texts.empty());
     player_->Reconnect();
     EXPECT_EQ(PlayerNames(MemoryType::Internal), (std::vector<std::string>{"kept.mp3"}));
+}
+
+// The program ends (SIGTERM, logout) while a box of a minimised memory window waits for a person:
+// closing all windows closes the box as its Cancel would, and the player keeps what it held.
+TEST_F(MemViewTest, CloseAllClosesOpenBoxesAndChangesNothing) {
+    struct Case {
+        const char* what;
+        std::function<void(CMediaMemoryView*)> openBox;
+        std::string text;
+    };
+    const Case cases[] = {
+        {"the error of a failed Refresh", [&](CMediaMemoryView* view) {
+             player_->DisconnectAfter(0);
+             EXPECT_FALSE(view->Refresh());
+             player_->Reconnect();
+         }, DeviceErrorText(DeviceError::NotConnected)},
+        {"the delete question", [&](CMediaMemoryView* view) {
+             ASSERT_TRUE(view->Refresh());
+             view->List()->SetItemSelected(0, true);
+             view->OnCommand(kCmdDelete);
+         }, MemviewString(19)},
+    };
+    PutOnPlayer(MemoryType::Internal, {Mp3("kept.mp3", 40000)});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Boxes::Get() = Boxes();
+        Boxes::Get().holdOpen = true;
+        CMediaMemoryFrm* frame = Open(1 | 8);
+        QPointer<CMediaMemoryFrm> alive(frame);
+        c.openBox(frame->Views()[0]);
+        ASSERT_EQ(Boxes::Get().texts, std::vector<std::string>{c.text});
+        ASSERT_EQ(Boxes::Get().open, 1);
+        EXPECT_EQ(CloseAllMediaWindows(), 1);
+        ASSERT_TRUE(Pump([&] { return alive.isNull() && Boxes::Get().open == 0; }, 5000));
+        EXPECT_EQ(PlayerNames(MemoryType::Internal), std::vector<std::string>{"kept.mp3"});
+    }
 }
 
 TEST_F(MemViewTest, CloseAllWaitsForABusyViewAndCancelsIt) {
