@@ -32,8 +32,8 @@ const std::string& Source(int seconds) {
         "ffmpeg -y -f lavfi -i 'sine=frequency=440:sample_rate=44100:duration=" +
         std::to_string(seconds) + "' -f lavfi -i 'anoisesrc=color=pink:amplitude=0.3:sample_rate=44100:duration=" +
         std::to_string(seconds) + "' -filter_complex amix=inputs=2 -ac 2 -c:a flac " + path;
-    if (testkit::RunShell(cmd) != 0) return made[seconds] = std::string();
-    return made[seconds] = path;
+    made[seconds] = testkit::RunShell(cmd) == 0 ? path : std::string();
+    return made[seconds];
 }
 
 uint64_t Convert(const std::string& path) {
