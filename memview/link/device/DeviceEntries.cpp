@@ -3,6 +3,7 @@
 
 #include "common/MediaProbe.h"
 #include "common/Paths.h"
+#include "memview/link/directory/EntryText.h"
 #include "memview/link/device/MemoryDevice.h"
 
 namespace zanto {
@@ -56,7 +57,7 @@ int MemoryDevice::AddLocalFile(const std::string& path, const std::string& name,
         lastError_ = DeviceError::NoSpace;
         return -1;
     }
-    const uint32_t header = convertedSize ? 0 : FindFrameHeader(path);
+    const uint32_t header = convertedSize ? kToBeConvertedHeader : FindFrameHeader(path);
     return AddEntry(name, header, static_cast<uint32_t>(size), EntryState::WaitingFile);
 }
 

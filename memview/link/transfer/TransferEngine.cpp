@@ -4,6 +4,7 @@
 
 #include "common/MpegHeader.h"
 #include "common/Settings.h"
+#include "memview/link/directory/EntryText.h"
 #include "memview/link/transfer/UrlListLines.h"
 
 namespace zanto {
@@ -62,8 +63,7 @@ convert::ConvertOptions TransferEngine::Conversion() const {
 }
 
 bool TransferEngine::Converts(const FileEntry& entry) const {
-    return (entry.state == 2 || entry.state == 3) && !mpeg::IsValidHeader(entry.header) &&
-           Conversion().enabled;
+    return IsToBeConverted(entry) && Conversion().enabled;
 }
 
 void TransferEngine::Abandon(int index, uint16_t attempted) {

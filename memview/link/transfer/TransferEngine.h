@@ -47,7 +47,7 @@ public:
     void SetConversion(const convert::ConvertOptions& options) { conversion_ = options; }
     convert::ConvertOptions Conversion() const;
     // True when this waiting entry's data is converted to MP3 as it is written: a local file
-    // that is not MPEG audio (its header word is none) while conversion is on.
+    // added for conversion, while conversion is on.
     bool Converts(const FileEntry& entry) const;
 
     // For tests: where local files are read from.

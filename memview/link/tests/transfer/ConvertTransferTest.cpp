@@ -9,6 +9,7 @@
 #include "common/MpegHeader.h"
 #include "common/Paths.h"
 #include "common/testing/MusicFixtures.h"
+#include "memview/link/directory/EntryText.h"
 #include "memview/link/transfer/Additions.h"
 #include "memview/link/transfer/TransferBatches.h"
 #include "memview/link/transfer/TransferEngine.h"
@@ -99,7 +100,7 @@ TEST_F(ConvertTransferTest, WaitsUnderItsMp3NameWithTheEstimatedSizeAndIsStoredC
     const FileEntry waiting = *dev().Entry(0);
     EXPECT_EQ(waiting.name, "First Song.mp3");
     EXPECT_EQ(waiting.state, 2);
-    EXPECT_FALSE(mpeg::IsValidHeader(waiting.header)) << "no header until it is converted";
+    EXPECT_TRUE(IsToBeConverted(waiting)) << "no frame header until it is converted";
     EXPECT_EQ(waiting.size, convert::EstimatedBytes(3.0, {}));
 
     EXPECT_EQ(RunBatch(), DeviceError::None);
