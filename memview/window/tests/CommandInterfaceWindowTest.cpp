@@ -1,5 +1,6 @@
 // Another program's memory commands, sent to the frame as "MxZantoInterface" with the record, and
 // the end-of-download status sent back to the sender.
+#include "common/testing/MusicFixtures.h"
 #include "common/ui/CopyData.h"
 #include "common/ui/MxEvent.h"
 #include "memview/window/MediaCommand.h"
@@ -53,6 +54,18 @@ TEST_F(CommandTest, DownloadRunsSilentlyAndReportsTheEnd) {
     EXPECT_EQ(Send(frame, kCmdMediaDownload, 1, path), 1u);
     ASSERT_TRUE(Pump([&] { return receiver_.statuses.size() == 2; }));
     EXPECT_EQ(PlayerNames(MemoryType::Internal), (std::vector<std::string>{"old.mp3", "New Song.mp3"}));
+    EXPECT_TRUE(Boxes::Get().texts.empty());
+}
+
+TEST_F(CommandTest, DownloadConvertsMusicThatIsNotMpegAudio) {
+    if (!testkit::HaveEncoder("flac")) GTEST_SKIP() << "ffmpeg cannot make FLAC files";
+    CMediaMemoryFrm* frame = Open(11);
+    const std::string flac = dir_.Path() + "/Other Song.flac";
+    ASSERT_TRUE(testkit::MakeMusic(flac, testkit::MusicFormats()[0]));
+    EXPECT_EQ(Send(frame, kCmdMediaDownload, 1, flac), 1u);
+    ASSERT_TRUE(Pump([&] { return !receiver_.statuses.empty(); }));
+    EXPECT_EQ(receiver_.statuses, std::vector<uint32_t>{kStatusDone});
+    EXPECT_EQ(PlayerNames(MemoryType::Internal), std::vector<std::string>{"Other Song.mp3"});
     EXPECT_TRUE(Boxes::Get().texts.empty());
 }
 
