@@ -6,11 +6,14 @@
 #include <QFileInfo>
 #include <QMimeData>
 #include <QPainter>
+#include <QHelpEvent>
 #include <QScrollBar>
+#include <QToolTip>
 #include <QUrl>
 #include <algorithm>
 #include <limits>
 
+#include "common/Paths.h"
 #include "common/Settings.h"
 #include "common/ui/BitmapButton.h"
 #include "common/ui/FileFilter.h"
@@ -578,6 +581,18 @@ bool PlaylistView::ListDragEvent(QEvent* event) {
 
 bool PlaylistView::eventFilter(QObject* watched, QEvent* event) {
     if (watched != list_->viewport()) return QWidget::eventFilter(watched, event);
+    if (event->type() == QEvent::ToolTip) {
+        // A row shows the title; its tooltip names the file.
+        auto* help = static_cast<QHelpEvent*>(event);
+        const int row = list_->indexAt(help->pos()).row();
+        if (row >= 0 && row < queue_.Count())
+            QToolTip::showText(help->globalPos(),
+                               QString::fromStdString(FileNameOf(queue_.Entries()[size_t(row)].path)),
+                               list_->viewport());
+        else
+            QToolTip::hideText();
+        return true;
+    }
     return ListDragEvent(event);
 }
 
