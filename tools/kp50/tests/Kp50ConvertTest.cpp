@@ -31,7 +31,8 @@ protected:
         ASSERT_EQ(Kp50("init --yes").status, 0);
     }
     ToolRun Kp50(const std::string& args) {
-        return RunKp50(work_.Path(), "--virtual-player '" + player_.Path() + "' " + args);
+        return RunKp50(work_.Path(), "--virtual-player '" + player_.Path() + "' " + args, "",
+                       "ZANTO_VIRTUAL_CLOCK=1");
     }
 
     TempDir player_;
