@@ -181,7 +181,7 @@ public:
     // A local file (or an "http://" or "https://" address) as a waiting entry; its index or -1.
     int AddFile(const std::string& pathOrAddress);
     // A local file stored converted: it waits under name with kToBeConvertedHeader (which tells
-    // the transfer engine to convert it) and the size its converted data will about have.
+    // the transfer engine to convert it) and the estimated size of its converted data.
     int AddConvertedFile(const std::string& path, const std::string& name, uint64_t estimate);
     int AddEntry(const std::string& name, uint32_t header, uint32_t size, EntryState state);
     bool RenameEntry(int index, const std::string& name);

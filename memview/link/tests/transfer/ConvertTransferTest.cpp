@@ -1,5 +1,5 @@
 // Music that is not MPEG audio on its way to the player: added under its MP3 name with the size it
-// will about have, converted while it is written, and nothing half-stored when the conversion is
+// will roughly have, converted while it is written, and nothing half-stored when the conversion is
 // cancelled, the memory fills or the source cannot be decoded.
 #include <gtest/gtest.h>
 
