@@ -59,6 +59,9 @@ struct Music {
     std::string artist = "Band";
     std::string album = "Record";
     std::string track = "3";
+    std::string disc;
+    std::string year;
+    std::string genre;
     std::string cover;  // a picture file to attach, or none
 };
 
@@ -76,7 +79,8 @@ inline bool MakeMusic(const std::string& path, const MusicFormat& format, const 
     if (cover) cmd += " -i " + Quoted(m.cover) + " -map 0:a -map 1:v -c:v copy -disposition:v attached_pic";
     cmd += " -ac " + std::to_string(m.channels) + " " + format.codecArgs;
     const std::pair<const char*, const std::string*> tags[] = {
-        {"title", &m.title}, {"artist", &m.artist}, {"album", &m.album}, {"track", &m.track}};
+        {"title", &m.title}, {"artist", &m.artist}, {"album", &m.album}, {"track", &m.track},
+        {"disc", &m.disc},   {"date", &m.year},     {"genre", &m.genre}};
     for (const auto& [key, value] : tags)
         if (!value->empty()) cmd += " -metadata " + Quoted(std::string(key) + "=" + *value);
     cmd += " " + Quoted(path);

@@ -88,6 +88,30 @@ TEST_P(EveryFormat, BecomesTaggedMp3OfTheSameLength) {
 INSTANTIATE_TEST_SUITE_P(Formats, EveryFormat, ::testing::ValuesIn(testkit::MusicFormats()),
                          [](const auto& info) { return std::string(info.param.label); });
 
+TEST(Mp3Stream, EveryTagFieldIsCarried) {
+    if (!testkit::HaveEncoder("flac")) GTEST_SKIP();
+    testkit::TempDir dir;
+    Music music;
+    music.title = "Caf\u00e9 \u00e0 l'aube";
+    music.track = "3/12";
+    music.disc = "2";
+    music.year = "1999";
+    music.genre = "Jazz";
+    const std::string source = dir / "t.flac";
+    ASSERT_TRUE(testkit::MakeMusic(source, testkit::MusicFormats()[0], music));
+    auto stream = Mp3Stream::Open(source, ConvertOptions{});
+    ASSERT_TRUE(stream);
+    WriteFile(dir / "t.mp3", ReadAll(*stream));
+    const tags::TagFields f = tags::ReadTagFields(dir / "t.mp3");
+    EXPECT_EQ(f.title, music.title);
+    EXPECT_EQ(f.artist, "Band");
+    EXPECT_EQ(f.album, "Record");
+    EXPECT_EQ(f.track, "3/12");
+    EXPECT_EQ(f.disc, "2");
+    EXPECT_EQ(f.year, "1999");
+    EXPECT_EQ(f.genre, "Jazz");
+}
+
 TEST(Mp3Stream, ReadsTheSameBytesWhateverThePieceSize) {
     if (!testkit::HaveEncoder("flac")) GTEST_SKIP();
     testkit::TempDir dir;
