@@ -48,6 +48,8 @@ void Describe(const AVFormatContext* format, int stream, AudioInfo* info) {
         info->seconds = double(s->duration) * av_q2d(s->time_base);
     else if (format->duration > 0)
         info->seconds = double(format->duration) / AV_TIME_BASE;
+    info->exactLength =
+        info->seconds > 0 && format->duration_estimation_method != AVFMT_DURATION_FROM_BITRATE;
     for (unsigned i = 0; i < format->nb_streams; ++i)
         if (format->streams[i]->disposition & AV_DISPOSITION_ATTACHED_PIC) info->hasCover = true;
 }

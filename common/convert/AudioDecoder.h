@@ -13,6 +13,7 @@ struct AudioInfo {
     int sampleRate = 0;
     int channels = 0;         // of the source
     double seconds = -1;      // -1 when the container does not tell
+    bool exactLength = false; // the length comes from the stream, not from its bit rate
     std::string codec;        // FFmpeg's short codec name, e.g. "flac"
     bool hasCover = false;    // an attached picture
 };

@@ -3,13 +3,18 @@
 #include <lame/lame.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 #include "common/convert/Id3Tag.h"
+#include "common/convert/InfoFrame.h"
 
 namespace zanto::convert {
 
 namespace {
+
+// Silence is fed in pieces of this many samples.
+constexpr size_t kSilencePiece = 4096;
 
 // LAME's own bound for the output of n samples.
 size_t EncodedBound(int samples) { return size_t(samples) * 5 / 4 + 7200; }
@@ -67,9 +72,31 @@ bool Mp3Stream::Setup(const std::string& path, const ConvertOptions& options) {
         lame_set_VBR(f, vbr_off);
         lame_set_brate(f, options.bitrate);
     }
+    // The length in samples the Info frame announces, when the container tells it exactly.
+    const double seconds = decoder_->Info().seconds;
+    if (decoder_->Info().exactLength) {
+        announced_ = uint64_t(std::llround(seconds * decoder_->OutputRate()));
+        lame_set_num_samples(f, static_cast<unsigned long>(announced_));
+    }
     if (lame_init_params(f) < 0) return false;
 
     pending_ = RenderId3v2(SourceFields(path, *decoder_), ScaledCover(decoder_->CoverBytes()));
+    if (announced_ > 0) {
+        InfoFrameFacts facts;
+        facts.sampleRate = lame_get_out_samplerate(f);
+        facts.mono = decoder_->OutputChannels() == 1;
+        facts.kbps = options.Variable() ? 0 : lame_get_brate(f);
+        facts.frames = uint32_t(lame_get_totalframes(f));
+        facts.delay = lame_get_encoder_delay(f);
+        facts.padding = int(int64_t(facts.frames) * lame_get_framesize(f) - int64_t(announced_) -
+                            facts.delay);
+        if (facts.frames > 0 && facts.padding >= 0 && facts.padding < 4096 && facts.delay < 4096) {
+            const std::vector<uint8_t> info = MakeInfoFrame(facts);
+            Append(info.data(), info.size());
+        } else {
+            announced_ = 0;  // a length the tag cannot carry: the frames tell it themselves
+        }
+    }
     return true;
 }
 
@@ -88,16 +115,30 @@ void Mp3Stream::Append(const uint8_t* data, size_t size) {
 
 bool Mp3Stream::Refill() {
     if (finished_ || failed_) return false;
-    const int frames = decoder_->Next();
+    int frames = decoderDone_ ? 0 : decoder_->Next();
     if (frames < 0) {
         failed_ = true;
         return false;
     }
+    const float* left = decoder_->Channel(0);
+    const float* right = decoder_->Channel(decoder_->OutputChannels() - 1);
+    if (announced_ > 0) {
+        // Exactly the announced samples: what the source has beyond them is dropped, what it
+        // lacks is silence (container lengths and resampling may be off by a few samples).
+        if (frames == 0) decoderDone_ = true;
+        const uint64_t left_over = announced_ - std::min(announced_, fed_);
+        if (frames == 0 && left_over > 0) {
+            frames = int(std::min<uint64_t>(left_over, kSilencePiece));
+            silence_.assign(size_t(frames), 0.0f);
+            left = right = silence_.data();
+        }
+        frames = int(std::min<uint64_t>(uint64_t(frames), left_over));
+        if (frames == 0 && !decoderDone_) return true;  // beyond the end: read on, drop it
+    }
     int written = 0;
     if (frames > 0) {
+        fed_ += uint64_t(frames);
         encoded_.resize(EncodedBound(frames));
-        const float* left = decoder_->Channel(0);
-        const float* right = decoder_->Channel(decoder_->OutputChannels() - 1);
         // LAME takes floats scaled to the 16-bit range.
         written = lame_encode_buffer_ieee_float(lame_->flags, left, right, frames,
                                                 encoded_.data(), int(encoded_.size()));

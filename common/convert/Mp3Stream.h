@@ -46,6 +46,10 @@ private:
     std::vector<uint8_t> encoded_;
     uint32_t firstHeader_ = 0;
     uint64_t estimate_ = 0;
+    uint64_t announced_ = 0;  // samples the Info frame announces; 0: no Info frame
+    uint64_t fed_ = 0;        // samples given to the encoder
+    bool decoderDone_ = false;
+    std::vector<float> silence_;
     bool finished_ = false;
     bool failed_ = false;
 };

@@ -18,11 +18,9 @@ namespace {
 using testkit::Music;
 using testkit::MusicFormat;
 
-// MP3 frames of 1152 samples. The encoder's delay and the padding of its last frame come on top
-// of the source (no tag frame tells a decoder to drop them: the stream is written front to back),
-// and a compressed source may bring its own decoder's priming.
+// MP3 frames of 1152 samples: the decoded length is the source's within one frame (the Info frame
+// tells a decoder the encoder's delay and padding).
 constexpr double kFrameSeconds = 1152.0 / 44100.0;
-constexpr double kLongerBy = 3 * kFrameSeconds;
 
 std::vector<uint8_t> ReadAll(Mp3Stream& stream, size_t piece = 32768) {
     std::vector<uint8_t> out, buffer(piece);
@@ -76,8 +74,7 @@ TEST_P(EveryFormat, BecomesTaggedMp3OfTheSameLength) {
     WriteFile(out, mp3);
 
     const double seconds = DecodedSeconds(out);
-    EXPECT_GE(seconds, music.seconds - kFrameSeconds);
-    EXPECT_LE(seconds, music.seconds + kLongerBy);
+    EXPECT_NEAR(seconds, music.seconds, kFrameSeconds);
     const tags::TagFields fields = tags::ReadTagFields(out);
     EXPECT_EQ(fields.title, "Song");
     EXPECT_EQ(fields.artist, "Band");
