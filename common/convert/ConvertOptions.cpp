@@ -47,8 +47,11 @@ std::string ConvertedName(const std::string& sourceName) {
 
 int OutputRate(int sourceRate, const ConvertOptions& options) {
     if (sourceRate == 32000 || sourceRate == 44100 || sourceRate == 48000) return sourceRate;
-    if (options.resample || sourceRate > 48000) return 44100;
-    return sourceRate;
+    // Without resampling the lower rates MP3 knows stay; any other rate has to change anyway.
+    constexpr int kLowerMp3Rates[] = {8000, 11025, 12000, 16000, 22050, 24000};
+    const bool mp3Rate = std::find(std::begin(kLowerMp3Rates), std::end(kLowerMp3Rates),
+                                   sourceRate) != std::end(kLowerMp3Rates);
+    return options.resample || !mp3Rate ? 44100 : sourceRate;
 }
 
 uint64_t EstimatedBytes(double seconds, const ConvertOptions& options) {

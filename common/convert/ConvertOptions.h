@@ -30,7 +30,8 @@ std::string BitrateText(int bitrate);
 // extension.
 std::string ConvertedName(const std::string& sourceName);
 
-// The rate the encoder is given for a source of this rate.
+// The rate the encoder is given for a source of this rate: 44.1 kHz for a rate MP3 does not have,
+// and with resampling on for every rate but 32, 44.1 and 48 kHz.
 int OutputRate(int sourceRate, const ConvertOptions& options);
 
 // About how many bytes the MP3 of this many seconds takes.

@@ -63,7 +63,8 @@ bool Mp3Stream::Setup(const std::string& path, const ConvertOptions& options) {
     lame_set_out_samplerate(f, decoder_->OutputRate());
     lame_set_num_channels(f, decoder_->OutputChannels());
     lame_set_mode(f, decoder_->OutputChannels() == 1 ? MONO : JOINT_STEREO);
-    // The stream is written once, front to back: no tag frame to fill in afterwards.
+    // LAME fills its Info frame in at the end, which a stream written front to back cannot do:
+    // ours is made in advance (below).
     lame_set_bWriteVbrTag(f, 0);
     if (options.Variable()) {
         lame_set_VBR(f, vbr_mtrh);

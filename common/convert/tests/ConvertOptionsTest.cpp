@@ -34,7 +34,8 @@ TEST(ConvertOptions, OnlyRatesThePlayerDoesNotPlayAreResampled) {
     const struct {
         int source, withResample, without;
     } cases[] = {{32000, 32000, 32000}, {44100, 44100, 44100}, {48000, 48000, 48000},
-                 {22050, 44100, 22050}, {96000, 44100, 44100}, {8000, 44100, 8000}};
+                 {22050, 44100, 22050}, {96000, 44100, 44100}, {8000, 44100, 8000},
+                 {37800, 44100, 44100}, {88200, 44100, 44100}};
     for (const auto& c : cases) {
         EXPECT_EQ(OutputRate(c.source, on), c.withResample) << c.source;
         EXPECT_EQ(OutputRate(c.source, off), c.without) << c.source;
