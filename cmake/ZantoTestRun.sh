@@ -6,7 +6,9 @@ root=$1
 shift
 mkdir -p "$root" || exit 1
 run=$(mktemp -d "$root/run-XXXXXX") || exit 1
-trap 'rm -rf "$run"' EXIT
+# A test that died with a served port still mounted leaves it stale: take it down lazily first.
+trap 'grep -o " $run/[^ ]*" /proc/mounts 2>/dev/null | while read -r m; do
+  umount -l "$m" 2>/dev/null || fusermount3 -u -z "$m" 2>/dev/null; done; rm -rf "$run"' EXIT
 trap 'exit 130' INT
 trap 'exit 143' TERM
 mkdir -p "$run/tmp" "$run/config" "$run/data" "$run/runtime" || exit 1

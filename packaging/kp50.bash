@@ -44,7 +44,7 @@ _kp50() {
     fi
     case $command in
         probe | put) _filedir ;;
-        virtual) [[ $cword -eq $((i + 1)) ]] && COMPREPLY=($(compgen -W "create" -- "$cur")) || _filedir -d ;;
+        virtual) [[ $cword -eq $((i + 1)) ]] && COMPREPLY=($(compgen -W "create serve-port" -- "$cur")) || _filedir -d ;;
     esac
 } &&
     complete -F _kp50 kp50

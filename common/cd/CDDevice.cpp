@@ -6,12 +6,17 @@
 #include <cdio/paranoia/cdda.h>
 #include <cdio/paranoia/paranoia.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cctype>
 #include <cstdlib>
 #include <cstring>
 
+#include "common/Paths.h"
 #include "common/Settings.h"
+#include "common/cd/CueSheet.h"
 #include "common/cd/CDTime.h"
 #include "common/cd/CDTmsf.h"
 
@@ -30,9 +35,67 @@ std::string LowerExtension(const std::string& path) {
     return ext;
 }
 
+bool SameFile(const std::string& a, const std::string& b) {
+    struct stat sa {};
+    struct stat sb {};
+    return ::stat(a.c_str(), &sa) == 0 && ::stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+}
+
+// The length of the UTF-8 sequence that starts at text[i], 0 when none does.
+size_t Utf8SequenceAt(const std::string& text, size_t i) {
+    const auto byte = [&](size_t k) { return static_cast<unsigned char>(text[k]); };
+    const unsigned char lead = byte(i);
+    size_t length = 0;
+    if (lead < 0x80) return 1;
+    if (lead >= 0xC2 && lead <= 0xDF) length = 2;
+    else if (lead >= 0xE0 && lead <= 0xEF) length = 3;
+    else if (lead >= 0xF0 && lead <= 0xF4) length = 4;
+    else return 0;
+    if (i + length > text.size()) return 0;
+    for (size_t k = 1; k < length; ++k) {
+        if ((byte(i + k) & 0xC0) != 0x80) return 0;
+    }
+    return length;
+}
+
+std::string RealPath(const std::string& path) {
+    char* real = ::realpath(path.c_str(), nullptr);
+    if (real == nullptr) return {};
+    std::string out = real;
+    std::free(real);
+    return out;
+}
+
 }  // namespace
 
 namespace zanto::cd {
+
+std::string DecodeCdText(const std::string& text) {
+    // Every character must have been one byte of ISO 8859-1.
+    std::string bytes;
+    for (size_t i = 0; i < text.size();) {
+        const size_t length = Utf8SequenceAt(text, i);
+        if (length == 0) return text;
+        const auto lead = static_cast<unsigned char>(text[i]);
+        if (length == 1) {
+            bytes.push_back(text[i]);
+        } else if (length == 2 && lead <= 0xC3) {
+            bytes.push_back(static_cast<char>(((lead & 0x1F) << 6) | (static_cast<unsigned char>(text[i + 1]) & 0x3F)));
+        } else {
+            return text;  // a character beyond ISO 8859-1: the drive layer decoded another code
+        }
+        i += length;
+    }
+    // Those bytes are UTF-8 with at least one character beyond ASCII: that is what was written.
+    bool beyondAscii = false;
+    for (size_t i = 0; i < bytes.size();) {
+        const size_t length = Utf8SequenceAt(bytes, i);
+        if (length == 0) return text;
+        beyondAscii = beyondAscii || length > 1;
+        i += length;
+    }
+    return beyondAscii ? bytes : text;
+}
 
 std::string SelectedCdSource() {
     if (const char* env = std::getenv("ZANTO_CD_DEVICE"); env && *env) return env;
@@ -52,6 +115,7 @@ std::string SelectedCdSource() {
 struct CCDDevice::Drive {
     std::string source;
     bool image = false;
+    std::string stage;  // the private folder a cue sheet is shown through; empty when none
     CdIo_t* cdio = nullptr;
     cdrom_drive_t* cdda = nullptr;
     cdrom_paranoia_t* paranoia = nullptr;
@@ -67,8 +131,38 @@ struct CCDDevice::Drive {
         else if (ext == ".toc") driver = DRIVER_CDRDAO;
         else if (ext == ".nrg") driver = DRIVER_NRG;
         image = driver != DRIVER_DEVICE;
-        cdio = cdio_open(source.c_str(), driver);
+        const std::string opened = ext == ".cue" ? StageCue() : source;
+        cdio = cdio_open(opened.c_str(), driver);
         return cdio != nullptr;
+    }
+
+    // The drive layer reads a cue sheet's data from the sheet's own name with ".bin", whatever the
+    // sheet's FILE line says. A sheet whose data file has another name is shown to it through a
+    // private folder holding two links whose names match.
+    std::string StageCue() {
+        RemoveStage();
+        const std::string data = CueDataFile(source);
+        const std::string derived = source.substr(0, source.size() - 4) + ".bin";
+        if (data.empty() || SameFile(data, derived)) return source;
+        const std::string realCue = RealPath(source);
+        const std::string realData = RealPath(data);
+        std::string folder = zanto::TempFolder() + "/cue-XXXXXX";
+        if (realCue.empty() || realData.empty() || ::mkdtemp(folder.data()) == nullptr) return source;
+        stage = folder;
+        if (::symlink(realCue.c_str(), (stage + "/disc.cue").c_str()) != 0 ||
+            ::symlink(realData.c_str(), (stage + "/disc.bin").c_str()) != 0) {
+            RemoveStage();
+            return source;
+        }
+        return stage + "/disc.cue";
+    }
+
+    void RemoveStage() {
+        if (stage.empty()) return;
+        ::unlink((stage + "/disc.cue").c_str());
+        ::unlink((stage + "/disc.bin").c_str());
+        ::rmdir(stage.c_str());
+        stage.clear();
     }
 
     void CloseHandle() {
@@ -79,6 +173,7 @@ struct CCDDevice::Drive {
         paranoiaTried = false;
         if (cdio) cdio_destroy(cdio);
         cdio = nullptr;
+        RemoveStage();
     }
 
     bool Read(int32_t lsn, uint32_t count, int16_t* out) {
@@ -225,7 +320,7 @@ int CCDDevice::GetCdText(CCDDiscNames& names) {
         const char* value = cdtext_get_const(text, f, track);
         if (value == nullptr || *value == '\0') return std::string();
         any = true;
-        return std::string(value);
+        return DecodeCdText(value);
     };
     names.artist = field(CDTEXT_FIELD_PERFORMER, 0);
     names.title = field(CDTEXT_FIELD_TITLE, 0);

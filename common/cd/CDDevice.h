@@ -46,6 +46,11 @@ enum CDMode : int { kCdModeNotReady = 0, kCdModePlaying = 1, kCdModeStopped = 2,
 // The settings value that names the drive or image when ZANTO_CD_DEVICE is not set.
 inline constexpr const char* kCdDeviceSetting = "cddevice";
 
+// A CD-Text as the drive layer hands it over: UTF-8 made from the text block's character code.
+// Under the usual code, ISO 8859-1, a disc or cue sheet written in UTF-8 comes out encoded twice;
+// when the ISO 8859-1 bytes are themselves UTF-8 beyond ASCII, that is the text, whole.
+std::string DecodeCdText(const std::string& text);
+
 // ZANTO_CD_DEVICE, else the "cddevice" setting, else the default drive that libcdio finds;
 // empty when there is none.
 std::string SelectedCdSource();

@@ -3,6 +3,7 @@
 pkg_check_modules(CDIO REQUIRED IMPORTED_TARGET libcdio libcdio_cdda libcdio_paranoia)
 add_library(zanto_cddrive STATIC
   ${CMAKE_CURRENT_LIST_DIR}/CDDevice.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/CueSheet.cpp
   ${CMAKE_CURRENT_LIST_DIR}/CDPlayback.cpp
   ${CMAKE_CURRENT_LIST_DIR}/CDSoundOutput.cpp
   ${CMAKE_CURRENT_LIST_DIR}/DiscToc.cpp
@@ -16,6 +17,7 @@ zanto_add_test(cd_drive_test
           ${CMAKE_CURRENT_LIST_DIR}/tests/DriveLockTest.cpp
           ${CMAKE_CURRENT_LIST_DIR}/tests/CDDeviceTest.cpp
           ${CMAKE_CURRENT_LIST_DIR}/tests/CDPlaybackTest.cpp
+          ${CMAKE_CURRENT_LIST_DIR}/tests/CueSheetTest.cpp
   LIBS zanto_cddrive)
 
 zanto_add_benchmark(cd_read_bench SOURCES ${CMAKE_CURRENT_LIST_DIR}/bench/CDReadBench.cpp

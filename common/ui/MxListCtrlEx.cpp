@@ -229,12 +229,12 @@ int MxListCtrlEx::InsertItem(int row, const QString& text, int image, qintptr da
     return row;
 }
 
-void MxListCtrlEx::InsertItems(int row, const QStringList& texts, const QList<int>& images) {
+void MxListCtrlEx::InsertItems(int row, const QStringList& texts, const QList<int>& images, const QList<qintptr>& data) {
     row = std::clamp(row, 0, ItemCount());
     QList<QTreeWidgetItem*> items;
     items.reserve(texts.size());
     for (qsizetype i = 0; i < texts.size(); ++i) {
-        items.append(NewItem(texts[i], i < images.size() ? images[i] : -1, 0));
+        items.append(NewItem(texts[i], i < images.size() ? images[i] : -1, i < data.size() ? data[i] : 0));
     }
     insertTopLevelItems(row, items);
 }
@@ -376,6 +376,15 @@ QRect MxListCtrlEx::GetItemRectEx(int row, Part part) const {
         r.setRight(std::max(r.right(), viewport()->width() - 1));
     }
     return r;
+}
+
+QModelIndex MxListCtrlEx::indexAt(const QPoint& point) const {
+    const QModelIndex index = QTreeWidget::indexAt(point);
+    if (index.isValid() || !fullWidth_ || point.x() < 0) {
+        return index;
+    }
+    const int row = HitTestEx(point, kBounds);
+    return row >= 0 && row < ItemCount() ? model()->index(row, 0) : index;
 }
 
 int MxListCtrlEx::HitTestEx(QPoint point, Part part) const {
@@ -593,10 +602,66 @@ void MxListCtrlEx::focusOutEvent(QFocusEvent* event) {
     viewport()->update();
 }
 
+int MxListCtrlEx::SelectableRowsIn(const QItemSelection& selection) const {
+    // A row can stand in several ranges (one per column), so its rows are merged first.
+    std::vector<std::pair<int, int>> spans;
+    for (const QItemSelectionRange& range : selection) {
+        // A row is selected when its first column is (what IsItemSelected asks).
+        if (range.isValid() && !range.parent().isValid() && range.left() == 0) {
+            spans.emplace_back(range.top(), range.bottom());
+        }
+    }
+    std::sort(spans.begin(), spans.end());
+    int count = 0;
+    int next = 0;  // the first row not counted yet
+    for (const auto& [top, bottom] : spans) {
+        for (int row = std::max(top, next); row <= bottom; ++row) {
+            const QTreeWidgetItem* item = Item(row);
+            if (item != nullptr && (item->flags() & Qt::ItemIsSelectable) != 0) {
+                ++count;
+            }
+        }
+        next = std::max(next, bottom + 1);
+    }
+    return count;
+}
+
+int MxListCtrlEx::SelectedCount() const {
+    if (selectedCount_ < 0) {
+        selectedCount_ = SelectableRowsIn(selectionModel()->selection());
+    }
+    return selectedCount_;
+}
+
 void MxListCtrlEx::selectionChanged(const QItemSelection& selected, const QItemSelection& deselected) {
+    // The change's own ranges may overlap what stays selected, so the count is taken afresh from
+    // the whole selection, once, when it is next asked for.
+    selectedCount_ = -1;
     QTreeWidget::selectionChanged(selected, deselected);
     // Highlights reach the right edge, beyond what the view repaints on its own.
     viewport()->update();
+}
+
+// Rows coming, going or becoming (un)selectable change the count without always changing the
+// selection.
+void MxListCtrlEx::rowsInserted(const QModelIndex& parent, int start, int end) {
+    selectedCount_ = -1;
+    QTreeWidget::rowsInserted(parent, start, end);
+}
+
+void MxListCtrlEx::rowsAboutToBeRemoved(const QModelIndex& parent, int start, int end) {
+    selectedCount_ = -1;
+    QTreeWidget::rowsAboutToBeRemoved(parent, start, end);
+}
+
+void MxListCtrlEx::dataChanged(const QModelIndex& topLeft, const QModelIndex& bottomRight, const QList<int>& roles) {
+    selectedCount_ = -1;
+    QTreeWidget::dataChanged(topLeft, bottomRight, roles);
+}
+
+void MxListCtrlEx::reset() {
+    selectedCount_ = -1;
+    QTreeWidget::reset();
 }
 
 void MxListCtrlEx::currentChanged(const QModelIndex& current, const QModelIndex& previous) {

@@ -55,8 +55,9 @@ public:
     int InsertColumn(int column, const QString& title, Qt::Alignment alignment, int width);
     int ColumnCount() const { return columnCount(); }
     int InsertItem(int row, const QString& text, int image = -1, qintptr data = 0);
-    // Inserts one row per text at row in one step (long lists); images may be shorter (−1 then).
-    void InsertItems(int row, const QStringList& texts, const QList<int>& images = {});
+    // Inserts one row per text at row in one step (long lists); images and data may be shorter
+    // (−1 and 0 then).
+    void InsertItems(int row, const QStringList& texts, const QList<int>& images = {}, const QList<qintptr>& data = {});
     int ItemCount() const { return topLevelItemCount(); }
     void DeleteItem(int row);
     void DeleteAllItems();
@@ -71,6 +72,9 @@ public:
     void SetDropHighlight(int row, bool on);
     void SetItemSelected(int row, bool selected);
     bool IsItemSelected(int row) const;
+    // The number of selected rows. It is counted once after each change of the selection or of
+    // the rows, so asking again and again (a timer) costs nothing.
+    int SelectedCount() const;
     void SetFocusedItem(int row);
     void EditLabel(int row);
 
@@ -93,6 +97,10 @@ public:
     // The first-column text as it is drawn: after the label callback and shortening.
     QString DisplayedLabel(int row) const;
 
+    // With the full-width flag a row's hit area reaches the right edge: a point right of the last
+    // column is on that row (its first column), so clicks there select it and double clicks act on it.
+    QModelIndex indexAt(const QPoint& point) const override;
+
 signals:
     // The user finished renaming row; the owner decides whether to take the new text.
     void LabelEdited(int row, const QString& text);
@@ -106,6 +114,10 @@ protected:
     void focusOutEvent(QFocusEvent* event) override;
     void selectionChanged(const QItemSelection& selected, const QItemSelection& deselected) override;
     void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
+    void rowsInserted(const QModelIndex& parent, int start, int end) override;
+    void rowsAboutToBeRemoved(const QModelIndex& parent, int start, int end) override;
+    void dataChanged(const QModelIndex& topLeft, const QModelIndex& bottomRight, const QList<int>& roles) override;
+    void reset() override;
 
 private:
     friend class MxListEditDelegate;
@@ -115,6 +127,7 @@ private:
     bool IsHighlighted(int row) const;
     QString LabelText(int row) const;
     int ColumnLeft(int column) const;
+    int SelectableRowsIn(const QItemSelection& selection) const;
     QRect RowBase(int row) const;
     QRect LabelBox(int row) const;  // the platform row: column 0 to the end of the last column
 
@@ -131,6 +144,7 @@ private:
     QColor textBack_;
     QColor back_;
     int insertionMark_ = -1;
+    mutable int selectedCount_ = -1;  // -1: to be counted
     QBrush insertionBrush_;
     QList<Qt::Alignment> columnAlignment_;
 };

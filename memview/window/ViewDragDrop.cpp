@@ -14,6 +14,7 @@
 #include <strings.h>
 
 #include "common/Paths.h"
+#include "common/ui/DropAction.h"
 #include "common/ui/MxListCtrlEx.h"
 #include "memview/link/transfer/TransferBatches.h"
 #include "memview/window/DragOutData.h"
@@ -125,7 +126,7 @@ bool CMediaMemoryView::AcceptsData(const QMimeData* mime) const {
 void CMediaMemoryView::dragEnterEvent(QDragEnterEvent* event) {
     dropAccepted = AcceptsData(event->mimeData());
     // Entering is always let in so that moving over the list is seen; the action says the rest.
-    event->setDropAction(dropAccepted ? Qt::CopyAction : Qt::IgnoreAction);
+    if (dropAccepted) ui::AnswerCopy(event); else event->setDropAction(Qt::IgnoreAction);
     event->accept();
 }
 
@@ -154,7 +155,7 @@ void CMediaMemoryView::dragMoveEvent(QDragMoveEvent* event) {
         }
     }
     if (dropAccepted) {
-        event->setDropAction(Qt::CopyAction);
+        ui::AnswerCopy(event);
         event->accept();
     } else {
         event->ignore();
@@ -185,7 +186,7 @@ void CMediaMemoryView::dropEvent(QDropEvent* event) {
     const QPoint at = MapToListViewport(event);
     const int row = list_->viewport()->rect().contains(at) ? list_->HitTestEx(at, ui::MxListCtrlEx::kBounds) : -1;
     ReadDrop(event->mimeData(), row);
-    event->setDropAction(Qt::CopyAction);
+    ui::AnswerCopy(event);
     event->accept();
 }
 

@@ -35,5 +35,5 @@ expect "--port L" "LPT1 LPT2 LPT3 LPT4"
 expect "--" "--card --help --port --virtual-player"
 expect "put --" "--at --bitrate --convert --json --no-convert --yes"
 expect "--card ls --" "--json"
-expect "virtual " "create"
+expect "virtual " "create serve-port"
 exit $status

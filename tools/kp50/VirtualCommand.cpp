@@ -1,4 +1,4 @@
-// kp50 virtual create: a new virtual player in a folder.
+// kp50 virtual create: a new virtual player in a folder; kp50 virtual serve-port: see ServePort.h.
 #include <unistd.h>
 
 #include <cstdio>
@@ -10,13 +10,15 @@
 #include "memview/link/protocol/FlashGeometry.h"
 #include "memview/link/port/VirtualPlayer.h"
 #include "tools/kp50/Command.h"
+#include "tools/kp50/ServePort.h"
 
 namespace {
 
 using namespace zanto;
 
-constexpr const char* kUsage =
-    "create DIR [--internal CODES] [--card CODES|none] [--force]";
+const std::string kUsage =
+    std::string("create DIR [--internal CODES] [--card CODES|none] [--force] | ") +
+    kp50::kServePortUsage;
 
 // "0x75,0x73" or "75,73" (hexadecimal device codes; 0 leaves a position empty).
 std::optional<std::vector<uint8_t>> ParseCodes(const std::string& text) {
@@ -53,7 +55,9 @@ int Usage(const std::string& why) {
 }
 
 int Run(const std::vector<std::string>& args) {
-    if (args.empty() || args[0] != "create") return Usage("expected 'create'");
+    if (!args.empty() && args[0] == "serve-port")
+        return kp50::RunServePort(std::vector<std::string>(args.begin() + 1, args.end()));
+    if (args.empty() || args[0] != "create") return Usage("expected 'create' or 'serve-port'");
     std::string folder;
     std::vector<uint8_t> internal = VirtualPlayer::DefaultInternalCodes();
     std::optional<std::vector<uint8_t>> card = VirtualPlayer::DefaultCardCodes();
@@ -99,7 +103,9 @@ int Run(const std::vector<std::string>& args) {
     return 0;
 }
 
-const kp50::Registration reg({"virtual", kUsage,
-                              "create a virtual player in DIR (chip codes 0xE6, 0x73, 0x75)", Run});
+const kp50::Registration reg({"virtual", kUsage.c_str(),
+                              "create a virtual player in DIR (chip codes 0xE6, 0x73, 0x75), or serve it "
+                              "as the ppdev device MOUNTPOINT/parportN until Ctrl-C",
+                              Run});
 
 }  // namespace

@@ -58,7 +58,9 @@ static void Usage(FILE* to) {
                  "  --card                work on the memory card instead of the internal memory\n"
                  "\nexit status: 0 success, 2 usage, 3 cancelled, 10 + device error code\n"
                  "environment: ZANTO_VIRTUAL_SPEED=BYTES_PER_SECOND paces the virtual player;\n"
-                 "             a file DIR/faults injects faults into it (one a line)\n"
+                 "             a file DIR/faults injects faults into it (one a line);\n"
+                 "             ZANTO_PPDEV_DIR and ZANTO_PARPORT_PROC stand for /dev and\n"
+                 "             /proc/sys/dev/parport (a port served by 'virtual serve-port')\n"
                  "\ncommands:\n");
     for (const auto& c : kp50::Commands())
         std::fprintf(to, "  %s %s\n      %s\n", c.name, c.usage, c.summary);

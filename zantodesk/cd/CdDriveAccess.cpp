@@ -5,14 +5,21 @@
 #include <algorithm>
 #include <cctype>
 
+#include "common/cd/CueSheet.h"
+
 namespace zanto::cd {
 namespace {
 
-bool IsImagePath(const std::string& path) {
+std::string LowerExtension(const std::string& path) {
     const size_t dot = path.rfind('.');
-    if (dot == std::string::npos) return false;
+    if (dot == std::string::npos) return {};
     std::string ext = path.substr(dot);
     std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+    return ext;
+}
+
+bool IsImagePath(const std::string& path) {
+    const std::string ext = LowerExtension(path);
     return ext == ".cue" || ext == ".bin" || ext == ".toc" || ext == ".nrg";
 }
 
@@ -22,11 +29,17 @@ public:
 
     bool Open(int waitMs) override {
         empty_ = false;
+        problem_.clear();
         if (device_.Open(waitMs) == 1) return true;
         // An image that is not there is a drive without a disc, not a missing drive.
-        const std::string source = source_.empty() ? SelectedCdSource() : source_;
+        const std::string source = Source();
         struct stat st {};
-        empty_ = device_.GetLastError() == kCdNoDrive && IsImagePath(source) && ::stat(source.c_str(), &st) != 0;
+        const bool imageMissing = IsImagePath(source) && ::stat(source.c_str(), &st) != 0;
+        empty_ = device_.GetLastError() == kCdNoDrive && imageMissing;
+        // A cue sheet that is there but cannot give a disc says why, rather than "waiting" for ever.
+        if (device_.GetLastError() == kCdNoDrive && !imageMissing && LowerExtension(source) == ".cue") {
+            problem_ = CueProblem(source);
+        }
         return empty_;
     }
     void Close() override {
@@ -39,9 +52,14 @@ public:
     bool GetTrackInfo(int track, CDTrackInfo& info) override { return !empty_ && device_.GetTrackInfo(track, info) == 1; }
     bool ToggleDoor() override { return !empty_ && device_.ToggleDoor() == 1; }
     bool GetCdText(CCDDiscNames& names) override { return !empty_ && device_.GetCdText(names) == 1; }
+    bool IsImage() const override { return IsImagePath(Source()); }
+    std::string Problem() const override { return problem_; }
 
 private:
+    std::string Source() const { return source_.empty() ? SelectedCdSource() : source_; }
+
     std::string source_;
+    std::string problem_;
     CCDDevice device_{Clock::System(), source_, DefaultSinkFactory()};
     bool empty_ = false;
 };

@@ -18,6 +18,11 @@ public:
     virtual bool GetTrackInfo(int track, CDTrackInfo& info) = 0;
     virtual bool ToggleDoor() = 0;
     virtual bool GetCdText(CCDDiscNames& names) = 0;
+    // The drive is a disc image (no tray to open).
+    virtual bool IsImage() const = 0;
+    // Why the last Open failed, in a sentence for the user, when it is known (a disc image that
+    // cannot be used); empty otherwise.
+    virtual std::string Problem() const = 0;
 };
 
 // The drive or image selected for the program (source empty), or the given one. A disc image

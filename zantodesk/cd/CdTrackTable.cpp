@@ -26,6 +26,20 @@ std::string TrackRowText(int index, const std::string& title, const TrackEntry& 
     return text;
 }
 
+bool SameDisc(const CDDiscInfo& a, const CDDiscInfo& b) {
+    return a.discId == b.discId && a.trackCount == b.trackCount && a.firstTrackStart == b.firstTrackStart &&
+           a.totalLength == b.totalLength;
+}
+
+std::vector<TrackRow> TrackRows(const std::vector<TrackEntry>& table, const CCDDiscNames& names) {
+    std::vector<TrackRow> rows;
+    for (size_t i = 0; i < table.size(); ++i) {
+        const std::string title = i < names.tracks.size() ? names.tracks[i] : std::string();
+        rows.push_back({int(i + 1), TrackRowText(int(i), title, table[i]), TrackTimeText(table[i])});
+    }
+    return rows;
+}
+
 CCDDiscNames NamesForTable(const std::vector<TrackEntry>& table, const CCDDiscNames* known) {
     if (known != nullptr && known->tracks.size() == table.size()) return *known;
     CCDDiscNames names;

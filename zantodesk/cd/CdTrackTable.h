@@ -27,6 +27,19 @@ std::string TrackTimeText(const TrackEntry& entry);
 // "n." followed by the title (no title for an entry without audio).
 std::string TrackRowText(int index, const std::string& title, const TrackEntry& entry);
 
+// The same disc: identity, track count, first track's start and total length all agree (the
+// identity alone is a checksum that two discs may share).
+bool SameDisc(const CDDiscInfo& a, const CDDiscInfo& b);
+
+// One row of the track list, bound to its track by number (from 1).
+struct TrackRow {
+    int track = 0;
+    std::string text;
+    std::string time;
+};
+// The rows of a disc, one per table entry in disc order.
+std::vector<TrackRow> TrackRows(const std::vector<TrackEntry>& table, const CCDDiscNames& names);
+
 // Names from the cache (or CD-Text) when they have one title per entry; otherwise the defaults:
 // "New Artist", "New Album" and "Track n" (empty for an entry without audio).
 CCDDiscNames NamesForTable(const std::vector<TrackEntry>& table, const CCDDiscNames* known);

@@ -104,20 +104,31 @@ void CdTrackView::Rearm() {
 
 void CdTrackView::Refresh() {
     watch_.stop();
-    status_->setText(QStringLiteral(" "));
+    // A notice (the answer to Eject on an image) stays for a few looks, then the status clears.
+    status_->setText(noticeLooks_ > 0 ? notice_ : QStringLiteral(" "));
+    if (noticeLooks_ > 0) --noticeLooks_;
     if (!drive_->Open(kDriveWaitMs)) {
-        if (!discPresent_) status_->setText(QString::fromLatin1(kCannotOpenText));
+        if (!discPresent_) {
+            const std::string problem = drive_->Problem();
+            status_->setText(problem.empty() ? QString::fromLatin1(kCannotOpenText) : QString::fromStdString(problem));
+        }
         Rearm();
         return;
     }
     if (table_.empty()) status_->setText(QString::fromLatin1(kInsertDiscText));
     const bool present = drive_->IsMediaPresent();
-    if (present != discPresent_) {
+    // Another disc put in between two looks is a change as much as a disc put in or taken out:
+    // its names must show, and its track files must carry its identity.
+    CDDiscInfo info;
+    const bool sameDisc = present == discPresent_ && (!present || (drive_->GetDiscInfo(info) == 1 && SameDisc(info, info_)));
+    if (!sameDisc) {
         discPresent_ = present;
         QApplication::setOverrideCursor(Qt::WaitCursor);
         list_->DeleteAllItems();
         album_->clear();
         artist_->clear();
+        album_->setToolTip({});
+        artist_->setToolTip({});
         ReadDisc();
         if (!table_.empty()) {
             FillList();
@@ -162,33 +173,51 @@ void CdTrackView::ReadDisc() {
     }
 }
 
+// Each row carries its track's number, so what a row stands for never depends on its place.
 void CdTrackView::FillList() {
-    for (size_t i = 0; i < table_.size(); ++i) {
-        const int row = list_->InsertItem(int(i), QString::fromStdString(TrackRowText(int(i), names_.tracks[i], table_[i])));
-        list_->SetItemText(row, 1, QString::fromStdString(TrackTimeText(table_[i])));
+    for (const TrackRow& r : TrackRows(table_, names_)) {
+        const int row = list_->InsertItem(list_->ItemCount(), QString::fromStdString(r.text), -1, r.track);
+        list_->SetItemText(row, 1, QString::fromStdString(r.time));
     }
     album_->setText(QString::fromStdString(names_.title));
     artist_->setText(QString::fromStdString(names_.artist));
+    // A title longer than its place is cut on screen; the tooltip keeps it whole.
+    album_->setToolTip(album_->text());
+    artist_->setToolTip(artist_->text());
 }
 
 void CdTrackView::UpdateButtons() { Button(kCdCmdPlayer)->setEnabled(MainEnabled() && list_->ItemCount() > 0); }
 
-std::vector<int> CdTrackView::ChosenRows(bool allWhenNone) const {
-    std::vector<int> rows;
+std::vector<int> CdTrackView::ChosenTracks(bool allWhenNone) const {
+    std::vector<int> chosen;
     for (int row = 0; row < list_->ItemCount(); ++row) {
-        if (list_->IsItemSelected(row)) rows.push_back(row);
+        if (list_->IsItemSelected(row)) chosen.push_back(int(list_->ItemData(row)) - 1);
     }
-    if (rows.empty() && allWhenNone) {
-        for (int row = 0; row < list_->ItemCount(); ++row) rows.push_back(row);
+    if (chosen.empty() && allWhenNone) {
+        for (int row = 0; row < list_->ItemCount(); ++row) chosen.push_back(int(list_->ItemData(row)) - 1);
     }
-    return rows;
+    return chosen;
+}
+
+bool CdTrackView::ShownDiscInDrive() {
+    // A drive held by the player cannot be asked: the disc shown is the best there is.
+    if (!drive_->Open(kDriveWaitMs)) return true;
+    CDDiscInfo info;
+    const bool same = discPresent_ && drive_->IsMediaPresent() && drive_->GetDiscInfo(info) == 1 && SameDisc(info, info_);
+    drive_->Close();
+    return same;
 }
 
 void CdTrackView::SendToPlayer() {
     if (!MainEnabled()) return;
     watch_.stop();
+    if (!ShownDiscInDrive()) {
+        // Another disc went in since the last look: show it rather than play the old one's tracks.
+        Refresh();
+        return;
+    }
     const std::vector<std::string> paths =
-        WriteTrackFiles(trackFolder_, table_, ChosenRows(true), info_.discId, info_.firstTrackStart, true);
+        WriteTrackFiles(trackFolder_, table_, ChosenTracks(true), info_.discId, info_.firstTrackStart, true);
     std::string block;
     for (const std::string& p : paths) block.append(p).push_back('\0');
     block.push_back('\0');
@@ -200,6 +229,13 @@ void CdTrackView::SendToPlayer() {
 }
 
 void CdTrackView::Eject() {
+    if (drive_->IsImage()) {
+        // Nothing moves, so the window says why.
+        notice_ = QString::fromLatin1(kNoTrayText);
+        noticeLooks_ = kNoticeLooks;
+        status_->setText(notice_);
+        return;
+    }
     if (drive_->Open(kDriveWaitMs)) {
         drive_->ToggleDoor();
         drive_->Close();
@@ -207,9 +243,13 @@ void CdTrackView::Eject() {
 }
 
 QMimeData* CdTrackView::DragData() {
-    const std::vector<int> rows = ChosenRows(false);
+    const std::vector<int> rows = ChosenTracks(false);
     if (rows.empty()) return nullptr;
     watch_.stop();
+    if (!ShownDiscInDrive()) {
+        Refresh();
+        return nullptr;
+    }
     const std::vector<std::string> paths = WriteTrackFiles(trackFolder_, table_, rows, info_.discId, info_.firstTrackStart, false);
     if (paths.empty()) {
         Rearm();

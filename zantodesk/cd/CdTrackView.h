@@ -42,6 +42,10 @@ inline constexpr int kDriveWaitMs = 10;
 // Strings 200 and 204.
 inline constexpr const char* kCannotOpenText = "Cannot open device. waiting...";
 inline constexpr const char* kInsertDiscText = "Please insert Audio CD.";
+// Eject on a disc image.
+inline constexpr const char* kNoTrayText = "This disc is an image file: there is no tray to open.";
+// How many looks of the drive watch a notice stays.
+inline constexpr int kNoticeLooks = 3;
 
 class CdTrackView : public ui::SkinnedView {
     Q_OBJECT
@@ -75,7 +79,11 @@ public:
 private:
     void ReadDisc();
     void FillList();
-    std::vector<int> ChosenRows(bool allWhenNone) const;
+    // Table indices of the selected rows' tracks (of every row when none is selected and
+    // allWhenNone).
+    std::vector<int> ChosenTracks(bool allWhenNone) const;
+    // The disc in the drive is still the one shown (or the drive cannot be asked now).
+    bool ShownDiscInDrive();
     void StartDrag();
     void PostToMain(int kind, intptr_t lParam);
     bool MainEnabled() const;
@@ -94,6 +102,8 @@ private:
     ui::MxListCtrlEx* list_;
     QTimer watch_;
     QTimer buttonTimer_;
+    QString notice_;
+    int noticeLooks_ = 0;
 };
 
 }  // namespace zanto::cd

@@ -17,6 +17,7 @@
 #include "common/Settings.h"
 #include "common/ui/BitmapButton.h"
 #include "common/ui/BitmapSlider.h"
+#include "common/ui/DropAction.h"
 #include "common/ui/MxEvent.h"
 #include "common/ui/SkinApply.h"
 #include "common/ui/WindowShape.h"
@@ -660,7 +661,7 @@ std::vector<std::string> DroppedPaths(const QMimeData* data) {
 void CPlayerView::dragEnterEvent(QDragEnterEvent* event) {
     dropAccepted_ = !DroppedPaths(event->mimeData()).empty();
     if (dropAccepted_) {
-        event->setDropAction(Qt::CopyAction);
+        ui::AnswerCopy(event);
         event->accept();
     } else {
         event->ignore();
@@ -669,7 +670,7 @@ void CPlayerView::dragEnterEvent(QDragEnterEvent* event) {
 
 void CPlayerView::dragMoveEvent(QDragMoveEvent* event) {
     if (dropAccepted_) {
-        event->setDropAction(Qt::CopyAction);
+        ui::AnswerCopy(event);
         event->accept();
     } else {
         event->ignore();
@@ -680,7 +681,7 @@ void CPlayerView::dragLeaveEvent(QDragLeaveEvent*) { dropAccepted_ = false; }
 
 void CPlayerView::dropEvent(QDropEvent* event) {
     dropAccepted_ = false;
-    event->setDropAction(Qt::CopyAction);
+    ui::AnswerCopy(event);
     event->accept();
     if (pluginsPresent_) DropPaths(DroppedPaths(event->mimeData()));
 }

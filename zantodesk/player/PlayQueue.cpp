@@ -20,7 +20,9 @@ int PlayQueue::Insert(int index, const std::string& path) {
     const int count = Count();
     if (index < 0 || index > count || count >= kMaxEntries) return -1;
     if (count == 0) position_ = 0;
-    entries_.insert(size_t(index), PlayEntry{kEntryMarked, path});
+    if (++lastId_ == 0) ++lastId_;
+    entries_.insert(size_t(index), PlayEntry{kEntryMarked, path, lastId_});
+    ++revision_;
     CountFlags(kEntryMarked, +1);
     PlaceInOrder(index);
     return index;
@@ -67,6 +69,7 @@ int PlayQueue::EntryIndexOf(int index, IndexKind kind) const {
 void PlayQueue::Remove(int index, IndexKind kind) {
     const int entry = EntryIndexOf(index, kind);
     if (entry < 0) return;
+    ++revision_;
     const int place = kind == IndexKind::ByOrder ? index : OrderIndexOf(entry);
     if (place < position_) --position_;
     CountFlags(entries_[size_t(entry)].flags, -1);
@@ -85,6 +88,7 @@ void PlayQueue::RemoveCurrent() {
 }
 
 void PlayQueue::Clear() {
+    ++revision_;
     entries_.clear();
     order_.Clear();
     position_ = -1;
@@ -95,6 +99,7 @@ void PlayQueue::Clear() {
 bool PlayQueue::SetMode(PlayMode mode) {
     if (mode < kPlayNormal || mode > kPlayRandomRepeat) return false;
     const int current = CurrentEntry();
+    ++revision_;
     mode_ = mode;
     const int length = Count();
     std::vector<uint16_t> order(static_cast<size_t>(length));
@@ -119,9 +124,17 @@ bool PlayQueue::SetMode(PlayMode mode) {
     return true;
 }
 
+int PlayQueue::IndexOfId(uint32_t id) const {
+    for (int i = 0; i < Count(); ++i) {
+        if (entries_[size_t(i)].id == id) return i;
+    }
+    return -1;
+}
+
 int PlayQueue::CurrentEntry() const { return EntryIndexOf(position_, IndexKind::ByOrder); }
 
 int PlayQueue::SetPosition(int index, IndexKind kind) {
+    ++revision_;
     if (index == -1) {
         auto it = std::find_if(entries_.begin(), entries_.end(),
                                [](const PlayEntry& e) { return e.flags & kEntryMarked; });
@@ -158,6 +171,7 @@ uint8_t PlayQueue::CurrentFlags() const { return FlagsOf(position_, IndexKind::B
 uint8_t PlayQueue::SetFlags(int index, uint8_t flags, IndexKind kind) {
     const int entry = EntryIndexOf(index, kind);
     if (entry < 0) return 0;
+    ++revision_;
     uint8_t& stored = entries_[size_t(entry)].flags;
     const uint8_t previous = stored;
     CountFlags(previous, -1);
@@ -170,6 +184,7 @@ bool PlayQueue::IsCurrentMarked() const { return CurrentFlags() & kEntryMarked; 
 
 int PlayQueue::StepForward(PlayMode t) {
     if (t < kPlayNormal || t > kPlayRandomRepeat) return -1;
+    ++revision_;
     while (marked_ > 0) {
         int r = position_ + 1;
         switch (t) {
@@ -195,6 +210,7 @@ int PlayQueue::StepForward(PlayMode t) {
 
 int PlayQueue::StepBackward(PlayMode t) {
     if (t < kPlayNormal || t > kPlayRandomRepeat) return -1;
+    ++revision_;
     while (marked_ > 0) {
         int r = position_ - 1;
         if (t == kPlayRepeat) return IsCurrentMarked() ? position_ : -1;

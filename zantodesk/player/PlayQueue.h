@@ -28,6 +28,9 @@ inline constexpr uint8_t kEntrySelected = 0x02;  // set by the playlist editor w
 struct PlayEntry {
     uint8_t flags = kEntryMarked;
     std::string path;
+    // Names the entry for as long as it is in the queue, whatever moves around it; never 0 and
+    // never given to another entry of the same queue.
+    uint32_t id = 0;
 };
 
 // Whether an index argument is a place in the play order or an entry index (list order).
@@ -81,6 +84,12 @@ public:
     int StepForward(PlayMode t);
     int StepBackward(PlayMode t);
 
+    // Grows with every change of entries, flags, mode or position, so a view of the queue knows
+    // when to look again.
+    uint64_t Revision() const { return revision_; }
+    // The entry index of the entry with this id, -1 when it has left the queue.
+    int IndexOfId(uint32_t id) const;
+
     // Set by the player when it changes the queue; the playlist editor reads and clears it.
     bool Changed() const { return changed_; }
     void SetChanged(bool changed) { changed_ = changed; }
@@ -105,6 +114,8 @@ private:
     int position_ = -1;
     PlayMode mode_ = kPlayNormal;
     bool changed_ = false;
+    uint64_t revision_ = 0;
+    uint32_t lastId_ = 0;
     int marked_ = 0;
     int selected_ = 0;
 };

@@ -1,7 +1,7 @@
 #pragma once
 // What the editor's rows show and the edits that work on rows rather than on files: the icon of a
 // row, its title, the icon click that toggles play marks, and a drop that moves rows within the
-// list. No toolkit: the window calls these and mirrors the queue in its list.
+// list. No toolkit: the window calls these, and its rows follow the queue through the row model.
 #include <cstdint>
 #include <string>
 #include <vector>

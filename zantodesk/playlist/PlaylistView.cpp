@@ -16,6 +16,7 @@
 #include "common/Paths.h"
 #include "common/Settings.h"
 #include "common/ui/BitmapButton.h"
+#include "common/ui/DropAction.h"
 #include "common/ui/FileFilter.h"
 #include "common/ui/LatchButton.h"
 #include "common/ui/MxEvent.h"
@@ -92,7 +93,52 @@ bool CarriesFiles(const QMimeData* data) {
     return false;
 }
 
+// Selects rows (ascending), one range per run of neighbours: a long list selects in few steps.
+void SelectRuns(ui::MxListCtrlEx* list, const std::vector<int>& rows) {
+    if (rows.empty()) return;
+    QItemSelection selection;
+    QAbstractItemModel* model = list->model();
+    for (size_t i = 0; i < rows.size();) {
+        size_t j = i;
+        while (j + 1 < rows.size() && rows[j + 1] == rows[j] + 1) ++j;
+        selection.append(QItemSelectionRange(model->index(rows[i], 0), model->index(rows[j], 0)));
+        i = j + 1;
+    }
+    list->selectionModel()->select(selection, QItemSelectionModel::Select);
+}
+
 }  // namespace
+
+// The list as the row model's sink: each row carries its entry's id as its item data.
+class PlaylistView::ListRows final : public RowSink {
+public:
+    explicit ListRows(ui::MxListCtrlEx* list) : list_(list) {}
+
+    void RemoveRows(int first, int count) override {
+        if (first == 0 && count == list_->ItemCount()) list_->DeleteAllItems();
+        else list_->model()->removeRows(first, count);
+    }
+    // Rows are made with their text, icon and selection at once: a row changed after it was
+    // inserted costs a search through the whole list, which a long list cannot afford row by row.
+    void InsertRows(int first, const std::vector<EditorRow>& rows) override {
+        QStringList texts;
+        QList<int> icons;
+        QList<qintptr> ids;
+        std::vector<int> marked;
+        for (size_t i = 0; i < rows.size(); ++i) {
+            texts << QString::fromStdString(rows[i].title);
+            icons << rows[i].icon;
+            ids << qintptr(rows[i].id);
+            if (rows[i].marked) marked.push_back(first + int(i));
+        }
+        list_->InsertItems(first, texts, icons, ids);
+        SelectRuns(list_, marked);
+    }
+    void SetRowIcon(int row, int icon) override { list_->SetItemImage(row, icon); }
+
+private:
+    ui::MxListCtrlEx* list_;
+};
 
 PlaylistView::PlaylistView(QWidget* mainFrame, player::PlayQueue& queue, QWidget* parent, PlaylistDialogs* dialogs,
                            PlaylistMessages* messages)
@@ -112,6 +158,7 @@ PlaylistView::PlaylistView(QWidget* mainFrame, player::PlayQueue& queue, QWidget
     list_->setHeaderHidden(false);
     list_->viewport()->setAcceptDrops(true);
     list_->viewport()->installEventFilter(this);
+    sink_ = std::make_unique<ListRows>(list_);
     new ui::ListDragStarter(list_, [this](int row) {
         if (list_->IsItemSelected(row)) StartDrag();
     });
@@ -174,10 +221,9 @@ void PlaylistView::OnCommand(int id) {
 
 void PlaylistView::New() {
     load_.reset();
-    list_->DeleteAllItems();
-    pendingAt_ = -1;
     queue_.Clear();
     files_.SetCurrentFile({});
+    SyncRows(kFillSliceRows);
     PostToMain(ui::kMxPlayFiles, 1, 0);
 }
 
@@ -188,7 +234,7 @@ void PlaylistView::Open() {
     // A long list comes in slices with its rows, so the window keeps answering meanwhile.
     load_ = files_.StartLoad(path.toStdString(), 0);
     StoreFolderOf(path);
-    if (FillSlice(kFillSliceRows)) RequestFill();
+    FillSlice(kFillSliceRows);
 }
 
 void PlaylistView::Save() {
@@ -221,23 +267,20 @@ void PlaylistView::Add() {
 
 void PlaylistView::AddAtEnd(const std::vector<std::string>& names) {
     FillAllRows();
-    const int first = queue_.Count();
-    int at = first;
+    int at = queue_.Count();
     for (const std::string& name : names) at = files_.AddPath(name, at);
-    InsertRows(first, at);
+    SyncRows(kFillSliceRows);
 }
 
+// Commands first fill every row, so here row i is entry i.
 void PlaylistView::Remove() {
     FillAllRows();
     const std::vector<int> rows = SelectedRows();
-    int removed = 0;
-    for (int row : rows) {
-        const int index = row - removed;
-        if (index == queue_.CurrentEntry()) PostToMain(ui::kMxPlayFiles, 1, 0);
-        list_->DeleteItem(index);
-        queue_.Remove(index, player::IndexKind::ByEntry);
-        ++removed;
-    }
+    const int current = queue_.CurrentEntry();
+    if (std::binary_search(rows.begin(), rows.end(), current)) PostToMain(ui::kMxPlayFiles, 1, 0);
+    // From the bottom, so the entries still to go keep their indices.
+    for (auto it = rows.rbegin(); it != rows.rend(); ++it) queue_.Remove(*it, player::IndexKind::ByEntry);
+    SyncRows(kFillSliceRows);
 }
 
 void PlaylistView::Play() {
@@ -245,7 +288,8 @@ void PlaylistView::Play() {
     FillAllRows();
     if (queue_.CountMarked() == 0) {
         MarkAll(queue_, true);
-        RefreshMarks(true);
+        SyncRows(kFillSliceRows);
+        SelectMarkedRows();
     }
     if (mainFrame_ != nullptr) {
         ui::MxEvent message(ui::kMxPlayFiles, 0, 0);
@@ -256,20 +300,20 @@ void PlaylistView::Play() {
 void PlaylistView::PlaySelection() {
     FillAllRows();
     if (!MainEnabled()) return;
-    const int rows = std::min(list_->ItemCount(), queue_.Count());
-    for (int row = 0; row < rows; ++row) {
+    for (int row = 0; row < queue_.Count(); ++row) {
         const uint8_t flags = queue_.FlagsOf(row, player::IndexKind::ByEntry);
         const uint8_t mark = list_->IsItemSelected(row) ? player::kEntryMarked : 0;
         queue_.SetFlags(row, uint8_t((flags & ~player::kEntryMarked) | mark), player::IndexKind::ByEntry);
     }
-    RefreshMarks(false);
+    SyncRows(kFillSliceRows);
     Play();
 }
 
 void PlaylistView::All() {
     FillAllRows();
     MarkAll(queue_, true);
-    RefreshMarks(true);
+    SyncRows(kFillSliceRows);
+    list_->selectAll();
     all_->SetLatched(true);
     clear_->SetLatched(false);
 }
@@ -277,76 +321,34 @@ void PlaylistView::All() {
 void PlaylistView::Clear() {
     FillAllRows();
     MarkAll(queue_, false);
-    RefreshMarks(true);
+    SyncRows(kFillSliceRows);
+    list_->clearSelection();
     clear_->SetLatched(true);
     all_->SetLatched(false);
 }
 
+// The count of selected rows is kept by the list as the selection changes, so this tick costs
+// the same for a selection of fifty thousand rows as for none.
 void PlaylistView::UpdateButtons() {
-    Button(kCmdRemove)->setEnabled(!list_->selectedItems().isEmpty());
+    Button(kCmdRemove)->setEnabled(list_->SelectedCount() > 0);
     Button(kCmdPlay)->setEnabled(MainEnabled() && list_->ItemCount() > 0);
 }
 
 void PlaylistView::UpdateRows() {
-    if (queue_.Changed()) {
-        RebuildRows();
-        queue_.SetChanged(false);
-    }
-    const int current = queue_.CurrentEntry();
-    if (pendingAt_ >= 0 || current < 0 || current >= list_->ItemCount()) return;
-    const int icon = list_->ItemImage(current);
-    if (icon != kIconUnmarked && icon != kIconMarked) return;
-    for (int row = 0; row < list_->ItemCount(); ++row) {
-        const int i = list_->ItemImage(row);
-        if (i == kIconUnmarkedCurrent || i == kIconMarkedCurrent) list_->SetItemImage(row, i - 1);
-    }
-    list_->SetItemImage(current, icon + 1);
+    // The player tells its own changes: then every row's selection follows its mark again.
+    const bool playerChanged = queue_.Changed();
+    queue_.SetChanged(false);
+    SyncRows(kFillSliceRows);
+    if (playerChanged) SelectMarkedRows();
 }
 
-// Only rows that differ from their entry change: the player mostly changes flags or the current
-// entry, and remaking every row of a long list would stall the window. A running load goes on
-// afterwards from where it is.
-void PlaylistView::RebuildRows() {
-    pendingAt_ = -1;
-    const int count = queue_.Count();
-    // Rows go one by one from the end; far more of them than entries are cheaper to remake.
-    if (list_->ItemCount() > count + kFillSliceRows) list_->DeleteAllItems();
-    const int current = queue_.CurrentEntry();
-    const int kept = std::min(list_->ItemCount(), count);
-    std::vector<int> marked;
-    bool selectionDiffers = list_->ItemCount() > count;
+void PlaylistView::SyncRows(int maxInserted) {
+    // Most ticks find nothing changed; they must not even touch the list.
+    if (!rows_.Stale(queue_)) return;
     list_->setUpdatesEnabled(false);
-    for (int row = 0; row < kept; ++row) {
-        const player::PlayEntry& entry = queue_.Entries()[size_t(row)];
-        const QString title = QString::fromStdString(RowTitle(entry.path));
-        if (list_->ItemText(row, 0) != title) list_->SetItemText(row, 0, title);
-        const int icon = RowIcon(entry.flags, row == current);
-        if (list_->ItemImage(row) != icon) list_->SetItemImage(row, icon);
-        const bool mark = (entry.flags & player::kEntryMarked) != 0;
-        if (mark) marked.push_back(row);
-        if (mark != list_->IsItemSelected(row)) selectionDiffers = true;
-    }
-    while (list_->ItemCount() > count) list_->DeleteItem(list_->ItemCount() - 1);
-    // The selection follows the marks. Cleared first, so the new one is set without comparing
-    // many scattered runs against the old.
-    if (selectionDiffers) {
-        list_->clearSelection();
-        SelectRows(marked, true);
-    }
+    rowsWaiting_ = rows_.Update(queue_, *sink_, maxInserted);
     list_->setUpdatesEnabled(true);
-    if (kept < count) {
-        pendingAt_ = kept;
-        pendingEnd_ = count;
-        FillPendingRows();
-    }
-}
-
-void PlaylistView::InsertRows(int first, int end) {
-    FillPendingRows();
-    if (end <= first) return;
-    pendingAt_ = first;
-    pendingEnd_ = end;
-    if (InsertSlice(kFillSliceRows)) RequestFill();
+    if (rowsWaiting_) RequestFill();
 }
 
 void PlaylistView::RequestFill() {
@@ -357,67 +359,34 @@ void PlaylistView::RequestFill() {
 }
 
 void PlaylistView::FillAllRows() {
-    while (load_ != nullptr) FillSlice(std::numeric_limits<int>::max());
-    FillPendingRows();
-}
-
-void PlaylistView::FillPendingRows() {
-    while (InsertSlice(std::numeric_limits<int>::max())) {
+    if (load_ != nullptr) {
+        while (load_->Step(std::numeric_limits<int>::max())) {
+        }
+        load_.reset();
     }
+    SyncRows(std::numeric_limits<int>::max());
 }
 
-bool PlaylistView::FillSlice(int maxRows) {
-    if (load_ == nullptr) return InsertSlice(maxRows);
-    const int first = std::min(load_->Position(), queue_.Count());
-    const bool more = load_->Step(maxRows);
-    const int end = load_->Position();
-    if (!more) load_.reset();
-    InsertRows(first, end);
-    return load_ != nullptr || pendingAt_ >= 0;
+void PlaylistView::FillSlice(int maxRows) {
+    if (load_ != nullptr && !load_->Step(maxRows)) load_.reset();
+    SyncRows(maxRows);
+    if (load_ != nullptr) RequestFill();
 }
 
-// Rows are made with their text, icon and selection at once: a row changed after it was inserted
-// costs a search through the whole list, which a long list cannot afford row by row.
-bool PlaylistView::InsertSlice(int maxRows) {
-    if (pendingAt_ < 0) return false;
-    const int end = std::min({pendingEnd_, queue_.Count(), pendingAt_ + std::clamp(maxRows, 1, pendingEnd_ - pendingAt_)});
-    const int current = queue_.CurrentEntry();
-    QStringList texts;
-    QList<int> icons;
+void PlaylistView::SelectMarkedRows() {
+    // Rows may still wait for some entries; the others are found in order.
     std::vector<int> marked;
-    for (int row = pendingAt_; row < end; ++row) {
-        const player::PlayEntry& entry = queue_.Entries()[size_t(row)];
-        texts << QString::fromStdString(RowTitle(entry.path));
-        icons << RowIcon(entry.flags, row == current);
+    int row = 0;
+    for (const player::PlayEntry& entry : queue_.Entries()) {
+        if (row >= rows_.RowCount()) break;
+        if (rows_.IdOfRow(row) != entry.id) continue;
         if ((entry.flags & player::kEntryMarked) != 0) marked.push_back(row);
+        ++row;
     }
     list_->setUpdatesEnabled(false);
-    list_->InsertItems(pendingAt_, texts, icons);
-    SelectRows(marked, true);
+    list_->clearSelection();
+    SelectRuns(list_, marked);
     list_->setUpdatesEnabled(true);
-    pendingAt_ = end < std::min(pendingEnd_, queue_.Count()) ? end : -1;
-    return pendingAt_ >= 0;
-}
-
-void PlaylistView::RefreshMarks(bool selection) {
-    const int rows = std::min(list_->ItemCount(), queue_.Count());
-    const int current = queue_.CurrentEntry();
-    list_->setUpdatesEnabled(false);
-    std::vector<int> marked;
-    for (int row = 0; row < rows; ++row) {
-        const uint8_t flags = queue_.Entries()[size_t(row)].flags;
-        list_->SetItemImage(row, RowIcon(flags, row == current));
-        if ((flags & player::kEntryMarked) != 0) marked.push_back(row);
-    }
-    if (selection) {
-        list_->clearSelection();
-        SelectRows(marked, true);
-    }
-    list_->setUpdatesEnabled(true);
-}
-
-void PlaylistView::SetRowIcon(int row) {
-    list_->SetItemImage(row, RowIcon(queue_.FlagsOf(row, player::IndexKind::ByEntry), row == queue_.CurrentEntry()));
 }
 
 std::vector<int> PlaylistView::SelectedRows() const {
@@ -427,24 +396,12 @@ std::vector<int> PlaylistView::SelectedRows() const {
     return rows;
 }
 
-void PlaylistView::SelectRows(const std::vector<int>& rows, bool select) {
-    if (rows.empty()) return;
-    QItemSelection selection;
-    QAbstractItemModel* model = list_->model();
-    for (size_t i = 0; i < rows.size();) {
-        size_t j = i;
-        while (j + 1 < rows.size() && rows[j + 1] == rows[j] + 1) ++j;
-        selection.append(QItemSelectionRange(model->index(rows[i], 0), model->index(rows[j], 0)));
-        i = j + 1;
-    }
-    list_->selectionModel()->select(selection, select ? QItemSelectionModel::Select : QItemSelectionModel::Deselect);
-}
-
 bool PlaylistView::IconClicked(uintptr_t wParam) {
     if ((wParam & 0xFFFF) != 0) return false;
     FillAllRows();
     const int row = static_cast<int>(wParam >> 16);
-    for (int r : ToggleMarks(queue_, row, list_->IsItemSelected(row), SelectedRows())) SetRowIcon(r);
+    ToggleMarks(queue_, row, list_->IsItemSelected(row), SelectedRows());
+    SyncRows(kFillSliceRows);
     return true;
 }
 
@@ -459,7 +416,7 @@ void PlaylistView::StoreFolderOf(const QString& path) { settings::WriteLodir(Fol
 bool PlaylistView::event(QEvent* event) {
     if (event->type() == kFillEvent) {
         fillPosted_ = false;
-        if (FillSlice(kFillSliceRows)) RequestFill();
+        FillSlice(kFillSliceRows);
         return true;
     }
     if (ui::MxEvent::Is(event, ui::kMxListCtrlEx)) {
@@ -473,19 +430,21 @@ bool PlaylistView::event(QEvent* event) {
 // Files dropped on the view outside the list go to the end, as the desktop's drops always do.
 void PlaylistView::dragEnterEvent(QDragEnterEvent* event) {
     // Rows dragged from this list and let go beside it stay where they were.
-    if (!ownDrag_ && CarriesFiles(event->mimeData())) event->acceptProposedAction();
+    if (ownDrag_ || !CarriesFiles(event->mimeData())) return;
+    ui::AnswerCopy(event);
+    event->accept();
 }
 
 void PlaylistView::dropEvent(QDropEvent* event) {
     AddAtEnd(LocalFiles(event->mimeData()));
-    event->acceptProposedAction();
+    ui::AnswerCopy(event);
+    event->accept();
 }
 
 QMimeData* PlaylistView::BeginDragData() {
     FillAllRows();
     QList<QUrl> urls;
-    const int rows = std::min(list_->ItemCount(), queue_.Count());
-    for (int row = 0; row < rows; ++row) {
+    for (int row = 0; row < queue_.Count(); ++row) {
         const uint8_t flags = queue_.FlagsOf(row, player::IndexKind::ByEntry);
         if (list_->IsItemSelected(row)) {
             urls << QUrl::fromLocalFile(QString::fromStdString(queue_.PathOf(row, player::IndexKind::ByEntry)));
@@ -525,12 +484,11 @@ void PlaylistView::DropOnList(const std::vector<std::string>& names, int target,
         for (int i = 0; i < queue_.Count(); ++i) {
             if ((queue_.FlagsOf(i, player::IndexKind::ByEntry) & player::kEntrySelected) != 0) moved.push_back(i);
         }
-        for (auto it = moved.rbegin(); it != moved.rend(); ++it) list_->DeleteItem(*it);
     } else {
         list_->clearSelection();
     }
-    const DroppedRange range = DropNames(files_, queue_, names, target, moved);
-    InsertRows(range.first, range.end);
+    DropNames(files_, queue_, names, target, moved);
+    SyncRows(kFillSliceRows);
 }
 
 bool PlaylistView::ListDragEvent(QEvent* event) {
@@ -538,8 +496,8 @@ bool PlaylistView::ListDragEvent(QEvent* event) {
         case QEvent::DragEnter: {
             auto* e = static_cast<QDragEnterEvent*>(event);
             dropAccepted_ = CarriesFiles(e->mimeData());
-            if (dropAccepted_) e->acceptProposedAction();
-            else e->ignore();
+            ui::AnswerCopy(e);
+            e->setAccepted(dropAccepted_);
             return true;
         }
         case QEvent::DragLeave:
@@ -558,8 +516,8 @@ bool PlaylistView::ListDragEvent(QEvent* event) {
             if (at.y() < rows.top() + kScrollZone) list_->verticalScrollBar()->setValue(list_->verticalScrollBar()->value() - 1);
             else if (at.y() >= rows.bottom() - kScrollZone) list_->verticalScrollBar()->setValue(list_->verticalScrollBar()->value() + 1);
             list_->SetInsertionMark(list_->HitTestEx(at, ui::MxListCtrlEx::kBounds));
-            if (dropAccepted_) e->acceptProposedAction();
-            else e->ignore();
+            ui::AnswerCopy(e);
+            e->setAccepted(dropAccepted_);
             return true;
         }
         case QEvent::Drop: {
@@ -570,7 +528,7 @@ bool PlaylistView::ListDragEvent(QEvent* event) {
             int target = list_->HitTestEx(e->position().toPoint(), ui::MxListCtrlEx::kBounds);
             if (target < 0) target = list_->ItemCount();
             DropOnList(names, target, ownDrag_);
-            e->setDropAction(Qt::CopyAction);
+            ui::AnswerCopy(e);
             e->accept();
             return true;
         }
@@ -582,12 +540,12 @@ bool PlaylistView::ListDragEvent(QEvent* event) {
 bool PlaylistView::eventFilter(QObject* watched, QEvent* event) {
     if (watched != list_->viewport()) return QWidget::eventFilter(watched, event);
     if (event->type() == QEvent::ToolTip) {
-        // A row shows the title; its tooltip names the file.
+        // A row shows the title; its tooltip names the file of the row's entry.
         auto* help = static_cast<QHelpEvent*>(event);
-        const int row = list_->indexAt(help->pos()).row();
-        if (row >= 0 && row < queue_.Count())
+        const int index = queue_.IndexOfId(rows_.IdOfRow(list_->indexAt(help->pos()).row()));
+        if (index >= 0 && index < queue_.Count())
             QToolTip::showText(help->globalPos(),
-                               QString::fromStdString(FileNameOf(queue_.Entries()[size_t(row)].path)),
+                               QString::fromStdString(FileNameOf(queue_.Entries()[size_t(index)].path)),
                                list_->viewport());
         else
             QToolTip::hideText();

@@ -1,7 +1,8 @@
 #pragma once
 // The playlist editor's view: the skinned form with the list of the play queue, its buttons and
 // the two latching buttons, drag and drop of files, and the two timers that keep the rows and the
-// buttons current. Every row is the queue entry of the same index; the view keeps no copy.
+// buttons current. The rows are derived from the queue by the row model (each bound to its entry's
+// id) after every change; commands change the queue, never the rows.
 #include <QPointer>
 #include <QTimer>
 #include <QWidget>
@@ -14,6 +15,7 @@
 #include "zantodesk/player/PlayQueue.h"
 #include "zantodesk/playlist/PlaylistDialogs.h"
 #include "zantodesk/playlist/PlaylistFiles.h"
+#include "zantodesk/playlist/PlaylistRowModel.h"
 
 class QMimeData;
 
@@ -85,7 +87,7 @@ public:
     void UpdateButtons();
     void UpdateRows();
     // Finishes a running load and makes every row still waiting now (what the posted fill request
-    // does slice by slice). Commands call it first, so they see the whole list.
+    // does slice by slice). Commands call it first, so for them row i is entry i.
     void FillAllRows();
     // The drag data of the selected rows ("text/uri-list"); sets bit 1 on their entries and clears
     // it on the others. Null when no row is selected.
@@ -96,7 +98,8 @@ public:
     ui::LatchButton* AllButton() const { return all_; }
     ui::LatchButton* ClearButton() const { return clear_; }
     PlaylistFiles& Files() { return files_; }
-    bool FillPending() const { return load_ != nullptr || pendingAt_ >= 0; }
+    bool FillPending() const { return load_ != nullptr || rowsWaiting_; }
+    const PlaylistRowModel& Rows() const { return rows_; }
     bool OwnDrag() const { return ownDrag_; }
 
 protected:
@@ -106,21 +109,18 @@ protected:
     void dropEvent(QDropEvent* event) override;
 
 private:
+    class ListRows;
+
     bool IconClicked(uintptr_t wParam);
-    void InsertRows(int first, int end);
-    void RebuildRows();
-    // Makes up to maxRows of the waiting rows; false when none are left.
-    bool InsertSlice(int maxRows);
-    void FillPendingRows();
-    // One turn's work: up to maxRows more lines of a running load with their rows, else up to
-    // maxRows waiting rows. False when nothing is left to do.
-    bool FillSlice(int maxRows);
+    // Brings the rows to the queue, making at most maxInserted new rows now and the rest in later
+    // turns of the event loop.
+    void SyncRows(int maxInserted);
+    // One turn's work: up to maxRows more lines of a running load, and up to maxRows new rows.
+    void FillSlice(int maxRows);
     void RequestFill();
-    // Icons (and, with selection, the selection) of rows from bit 0 of their entries.
-    void RefreshMarks(bool selection);
-    void SetRowIcon(int row);
+    // Every row's selection becomes its entry's mark.
+    void SelectMarkedRows();
     std::vector<int> SelectedRows() const;
-    void SelectRows(const std::vector<int>& rows, bool select);
     bool MainEnabled() const;
     void PostToMain(std::string_view name, uintptr_t wParam, intptr_t lParam);
     void StartDrag();
@@ -140,9 +140,9 @@ private:
     ui::LatchButton* clear_ = nullptr;
     QTimer buttonTimer_;
     QTimer rowTimer_;
-    // Entries [pendingAt_, pendingEnd_) still wait for their rows; -1: none.
-    int pendingAt_ = -1;
-    int pendingEnd_ = -1;
+    PlaylistRowModel rows_;
+    std::unique_ptr<ListRows> sink_;
+    bool rowsWaiting_ = false;
     bool fillPosted_ = false;
     bool dropAccepted_ = false;
     bool ownDrag_ = false;

@@ -6,6 +6,8 @@
 #include <QMouseEvent>
 #include <QScrollBar>
 #include <QSignalSpy>
+#include <functional>
+#include <random>
 
 #include "common/testing/QtApp.h"
 #include "common/ui/FlatHeader.h"
@@ -340,4 +342,90 @@ TEST_F(MxListCtrlExTest, StateImagesComeFirstThenIconThenLabel) {
     EXPECT_LE(list->fontMetrics().horizontalAdvance(fitted) + 4, room);
     ASSERT_TRUE(fitted.endsWith(QStringLiteral("...")));
     EXPECT_GT(list->fontMetrics().horizontalAdvance(fitted.chopped(3) + QStringLiteral("W...")) + 4, room);
+}
+
+TEST_F(MxListCtrlExTest, RightOfTheLastColumnIsStillTheRow) {
+    const int columnsEnd = 150 + 60 + 80;
+    const int x = list->viewport()->width() - 3;
+    ASSERT_GT(x, columnsEnd) << "the point lies past the last column";
+    const auto at = [&](int row) { return QPoint(x, list->GetItemRectEx(row, MxListCtrlEx::kBounds).center().y()); };
+    list->SetItemSelected(0, true);
+    Press(at(3));
+    EXPECT_TRUE(list->IsItemSelected(3)) << "the click selects the row it is on";
+    EXPECT_FALSE(list->IsItemSelected(0)) << "and only it";
+    Press(at(4), Qt::ControlModifier);
+    EXPECT_TRUE(list->IsItemSelected(3));
+    EXPECT_TRUE(list->IsItemSelected(4));
+    EXPECT_EQ(list->SelectedCount(), 2);
+
+    QSignalSpy doubled(list, &QTreeWidget::itemDoubleClicked);
+    Press(at(5));
+    QMouseEvent dbl(QEvent::MouseButtonDblClick, QPointF(at(5)), list->viewport()->mapToGlobal(QPointF(at(5))), Qt::LeftButton,
+                    Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(list->viewport(), &dbl);
+    ASSERT_EQ(doubled.count(), 1);
+    EXPECT_EQ(doubled.at(0).at(0).value<QTreeWidgetItem*>(), list->topLevelItem(5));
+
+    // The separator row stays unselectable there too; far below the rows a click still clears.
+    Press(at(2));
+    EXPECT_FALSE(list->IsItemSelected(2));
+    const QRect last = list->GetItemRectEx(5, MxListCtrlEx::kBounds);
+    Press(QPoint(x, last.bottom() + 2 * last.height() + 2));
+    EXPECT_EQ(list->SelectedCount(), 0);
+}
+
+// The count is kept from the selection's changes; whatever the list goes through it must agree
+// with the rows that are selected.
+TEST_F(MxListCtrlExTest, TheSelectedCountFollowsEveryChange) {
+    std::mt19937 random(19);
+    const auto pick = [&](int n) { return n <= 0 ? 0 : int(random() % unsigned(n)); };
+    const auto rowPoint = [&](int row) { return list->GetItemRectEx(row, MxListCtrlEx::kBounds).center(); };
+    int nextData = 100;
+    const struct {
+        const char* name;
+        std::function<void()> step;
+    } steps[] = {
+        {"select one", [&] { list->SetItemSelected(pick(list->ItemCount()), true); }},
+        {"deselect one", [&] { list->SetItemSelected(pick(list->ItemCount()), false); }},
+        {"select a range over every column",
+         [&] {
+             const int top = pick(list->ItemCount());
+             const int bottom = std::min(list->ItemCount() - 1, top + pick(5));
+             if (top > bottom) return;
+             list->selectionModel()->select(QItemSelection(list->model()->index(top, 0), list->model()->index(bottom, 2)),
+                                            QItemSelectionModel::Select);
+         }},
+        {"deselect a row over every column",
+         [&] {
+             const int row = pick(list->ItemCount());
+             list->selectionModel()->select(QItemSelection(list->model()->index(row, 0), list->model()->index(row, 2)),
+                                            QItemSelectionModel::Deselect);
+         }},
+        {"select all", [&] { list->selectAll(); }},
+        {"clear", [&] { list->clearSelection(); }},
+        {"click", [&] { if (list->ItemCount() > 0) Press(rowPoint(pick(std::min(list->ItemCount(), 8)))); }},
+        {"shift click", [&] { if (list->ItemCount() > 0) Press(rowPoint(pick(std::min(list->ItemCount(), 8))), Qt::ShiftModifier); }},
+        {"control click", [&] { if (list->ItemCount() > 0) Press(rowPoint(pick(std::min(list->ItemCount(), 8))), Qt::ControlModifier); }},
+        {"delete a row", [&] { list->DeleteItem(pick(list->ItemCount())); }},
+        {"remove a run", [&] {
+             const int first = pick(list->ItemCount());
+             const int count = std::min(list->ItemCount() - first, 1 + pick(4));
+             if (count > 0) list->model()->removeRows(first, count);
+         }},
+        {"insert rows", [&] { list->InsertItems(pick(list->ItemCount() + 1), {QStringLiteral("a"), QStringLiteral("b")}, {0, 1}, {nextData++, nextData++}); }},
+        {"make a separator", [&] { list->SetItemData(pick(list->ItemCount()), MxListCtrlEx::kSeparatorData); }},
+        {"make a separator a row again", [&] { list->SetItemData(pick(list->ItemCount()), nextData++); }},
+        {"empty and refill", [&] {
+             if (pick(6) != 0) return;
+             list->DeleteAllItems();
+             for (int i = 0; i < 6; ++i) list->InsertItem(i, QStringLiteral("r%1").arg(i), 0, nextData++);
+         }},
+    };
+    for (int turn = 0; turn < 600; ++turn) {
+        const auto& s = steps[size_t(pick(int(std::size(steps))))];
+        s.step();
+        int selected = 0;
+        for (int row = 0; row < list->ItemCount(); ++row) selected += list->IsItemSelected(row) ? 1 : 0;
+        ASSERT_EQ(list->SelectedCount(), selected) << "after " << s.name << " at turn " << turn;
+    }
 }

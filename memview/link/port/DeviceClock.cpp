@@ -19,7 +19,9 @@ bool Named(const char* variable) {
 
 Clock& EnvironmentClock() {
     static Clock* clock = [] {
-        if (Named("ZANTO_VIRTUAL_PLAYER") && Named("ZANTO_VIRTUAL_CLOCK")) {
+        // A served port (ZANTO_PPDEV_DIR) has the virtual player behind it as well.
+        const bool virtualPlayer = Named("ZANTO_VIRTUAL_PLAYER") || Named("ZANTO_PPDEV_DIR");
+        if (virtualPlayer && Named("ZANTO_VIRTUAL_CLOCK")) {
             static FakeClock fake(Clock::System().CalendarSeconds());
             return static_cast<Clock*>(&fake);
         }

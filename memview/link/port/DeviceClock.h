@@ -7,9 +7,9 @@
 namespace zanto {
 
 // The process's device clock: the one set by SetProcessDeviceClock, else - only with the virtual
-// player (ZANTO_VIRTUAL_PLAYER) and ZANTO_VIRTUAL_CLOCK both set, for scripted runs and tests - a
-// clock that never waits, starting at the real calendar time, else the system clock. The
-// environment is read on first use.
+// player (ZANTO_VIRTUAL_PLAYER, or a served port in ZANTO_PPDEV_DIR) and ZANTO_VIRTUAL_CLOCK both
+// set, for scripted runs and tests - a clock that never waits, starting at the real calendar
+// time, else the system clock. The environment is read on first use.
 Clock& ProcessDeviceClock();
 
 // Replaces the process's device clock (tests); null returns to the rule above. The clock must

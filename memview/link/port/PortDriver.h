@@ -46,6 +46,9 @@ public:
     virtual std::array<PortDiagnosis, 4> Diagnose() = 0;
     // Drops any hold on ports taken only for register access outside a link (after a search).
     virtual void Idle() {}
+    // A port stopped taking requests since the ports were last listed (its hardware, or the
+    // program behind its device file, went away); its registers read as an empty bus since.
+    virtual bool PortLost() const { return false; }
 
 protected:
     // The driver's four requests.

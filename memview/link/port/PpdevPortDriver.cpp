@@ -34,11 +34,30 @@ bool Exists(const std::string& path) {
     return ::stat(path.c_str(), &st) == 0;
 }
 
+std::string FromEnvironment(const char* variable, const char* fallback) {
+    const char* value = std::getenv(variable);
+    return value && *value ? value : fallback;
+}
+
+}  // namespace
+
+std::string PpdevProcRoot() { return FromEnvironment("ZANTO_PARPORT_PROC", "/proc/sys/dev/parport"); }
+std::string PpdevDeviceDir() { return FromEnvironment("ZANTO_PPDEV_DIR", "/dev"); }
+
+int PpdevPortDriver::Ioctl(int fd, unsigned long request, void* arg) {
+    ioctls_.fetch_add(1, std::memory_order_relaxed);
+    int result;
+    do {
+        result = ::ioctl(fd, request, arg);
+    } while (result != 0 && errno == EINTR);
+    return result;
+}
+
 // Opens and claims a port; exclusive for a link. -1 with errno on failure.
-int OpenClaimed(const std::string& path, bool exclusive) {
+int PpdevPortDriver::OpenClaimed(const std::string& path, bool exclusive) {
     int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
     if (fd < 0) return -1;
-    if ((exclusive && ::ioctl(fd, PPEXCL) != 0) || ::ioctl(fd, PPCLAIM) != 0) {
+    if ((exclusive && Ioctl(fd, PPEXCL, nullptr) != 0) || Ioctl(fd, PPCLAIM, nullptr) != 0) {
         int e = errno;
         ::close(fd);
         errno = e;
@@ -47,13 +66,11 @@ int OpenClaimed(const std::string& path, bool exclusive) {
     return fd;
 }
 
-void CloseClaimed(int fd) {
+void PpdevPortDriver::CloseClaimed(int fd) {
     if (fd < 0) return;
-    ::ioctl(fd, PPRELEASE);
+    Ioctl(fd, PPRELEASE, nullptr);
     ::close(fd);
 }
-
-}  // namespace
 
 PpdevPortDriver::PpdevPortDriver(std::string procRoot, std::string devRoot, const PortUser& user)
     : procRoot_(std::move(procRoot)), devRoot_(std::move(devRoot)), user_(user) {}
@@ -86,6 +103,7 @@ bool PpdevPortDriver::Describe(int index, Port& port) const {
 
 bool PpdevPortDriver::BeginList() {
     listed_.clear();
+    lost_.clear();
     listCursor_ = 0;
     for (int i = 0; i < 4; ++i) {
         Port port;
@@ -120,6 +138,7 @@ bool PpdevPortDriver::Claim(const std::string& name) {
     }
     int fd = OpenClaimed(DevicePath(index), true);
     if (fd < 0) return false;
+    lost_.erase(index);
     claimedIndex_ = index;
     claimedFd_ = fd;
     if (!listed_.count(index)) {
@@ -130,7 +149,8 @@ bool PpdevPortDriver::Claim(const std::string& name) {
 }
 
 bool PpdevPortDriver::Unclaim() {
-    if (claimedFd_ < 0) return false;
+    // A port lost during the link has no descriptor left, but its claim ends here all the same.
+    if (claimedIndex_ < 0) return false;
     CloseClaimed(claimedFd_);
     claimedFd_ = -1;
     claimedIndex_ = -1;
@@ -148,6 +168,7 @@ int PpdevPortDriver::DescriptorFor(uint16_t address, uint16_t& offset) {
         uint16_t off = static_cast<uint16_t>(address - port.base);
         if (off > 2 && off != 0x402) continue;
         offset = off;
+        if (lost_.count(index)) return -1;
         if (index == claimedIndex_) return claimedFd_;
         auto it = looseFds_.find(index);
         if (it != looseFds_.end()) return it->second;
@@ -159,18 +180,35 @@ int PpdevPortDriver::DescriptorFor(uint16_t address, uint16_t& offset) {
     return -1;
 }
 
+bool PpdevPortDriver::RegisterRequest(int fd, unsigned long request, unsigned char* value) {
+    if (Ioctl(fd, request, value) == 0) return true;
+    // The port is gone: forget the descriptor, so nothing waits on it again.
+    ::close(fd);
+    if (fd == claimedFd_) {
+        claimedFd_ = -1;
+        lost_.insert(claimedIndex_);
+    }
+    for (auto it = looseFds_.begin(); it != looseFds_.end(); ++it) {
+        if (it->second != fd) continue;
+        lost_.insert(it->first);
+        looseFds_.erase(it);
+        break;
+    }
+    return false;
+}
+
 uint8_t PpdevPortDriver::ReadRegister(uint16_t address) {
     uint16_t offset = 0;
     int fd = DescriptorFor(address, offset);
     if (fd < 0) return 0xFF;  // nothing there: the bus floats high
     unsigned char value = 0xFF;
     switch (offset) {
-    case 0: ::ioctl(fd, PPRDATA, &value); break;
-    case 1: ::ioctl(fd, PPRSTATUS, &value); break;
-    case 2: ::ioctl(fd, PPRCONTROL, &value); break;
+    case 0: RegisterRequest(fd, PPRDATA, &value); break;
+    case 1: RegisterRequest(fd, PPRSTATUS, &value); break;
+    case 2: RegisterRequest(fd, PPRCONTROL, &value); break;
     default: {
         int mode = 0;
-        if (::ioctl(fd, PPGETMODE, &mode) == 0) savedMode_ = mode;
+        if (Ioctl(fd, PPGETMODE, &mode) == 0) savedMode_ = mode;
         value = 0x01;  // stands for "the mode remembered by the driver"
         break;
     }
@@ -184,13 +222,13 @@ void PpdevPortDriver::WriteRegister(uint16_t address, uint8_t value) {
     if (fd < 0) return;
     unsigned char v = value;
     switch (offset) {
-    case 0: ::ioctl(fd, PPWDATA, &v); break;
+    case 0: RegisterRequest(fd, PPWDATA, &v); break;
     case 1: break;  // the status register is read-only
-    case 2: ::ioctl(fd, PPWCONTROL, &v); break;
+    case 2: RegisterRequest(fd, PPWCONTROL, &v); break;
     default: {
         int mode = IEEE1284_MODE_COMPAT;
         if (value != 0 && savedMode_ >= 0) mode = savedMode_;
-        ::ioctl(fd, PPSETMODE, &mode);
+        Ioctl(fd, PPSETMODE, &mode);
         break;
     }
     }

@@ -4,7 +4,16 @@
 // a port only for the moment of its probe. The ECP extended control register is out of ppdev's
 // reach, so its save/clear/restore becomes: remember the port's mode, switch to compatibility
 // mode, restore the remembered mode.
+//
+// One ioctl per register access: the link protocol never reads back a register it wrote (it keeps
+// its own control shadow), so there is nothing the driver could answer without asking the port.
+// A register request that fails means the port went away (the hardware or the program serving the
+// device file is gone): the driver drops its descriptor and the port reads as an empty bus from
+// then on, so a link ends at its next probe instead of waiting on a port that cannot answer.
+#include <atomic>
+#include <cstdint>
 #include <map>
+#include <set>
 #include <string>
 
 #include "memview/link/port/PortDriver.h"
@@ -12,11 +21,16 @@
 
 namespace zanto {
 
+// Where ports are looked up: ZANTO_PARPORT_PROC (else /proc/sys/dev/parport) and ZANTO_PPDEV_DIR
+// (else /dev), so a program can be pointed at a served port without a parallel port.
+std::string PpdevProcRoot();
+std::string PpdevDeviceDir();
+
 class PpdevPortDriver final : public PortDriver {
 public:
     // The roots and the user are replaceable so that tests can describe a machine and its user.
-    explicit PpdevPortDriver(std::string procRoot = "/proc/sys/dev/parport",
-                             std::string devRoot = "/dev",
+    explicit PpdevPortDriver(std::string procRoot = PpdevProcRoot(),
+                             std::string devRoot = PpdevDeviceDir(),
                              const PortUser& user = PortUser::Process());
     ~PpdevPortDriver() override;
 
@@ -24,6 +38,10 @@ public:
     void WriteRegister(uint16_t address, uint8_t value) override;
     std::array<PortDiagnosis, 4> Diagnose() override;
     void Idle() override;
+    bool PortLost() const override { return !lost_.empty(); }
+
+    // Every ioctl this driver has issued (claims, modes and register requests).
+    uint64_t IoctlCount() const { return ioctls_.load(std::memory_order_relaxed); }
 
 protected:
     bool BeginList() override;
@@ -44,6 +62,11 @@ private:
     bool PrinterDriverHolds(int index) const;
     // The open descriptor serving an I/O address and the register offset within the port.
     int DescriptorFor(uint16_t address, uint16_t& offset);
+    // One register request; false when the port did not take it (then it counts as gone).
+    bool RegisterRequest(int fd, unsigned long request, unsigned char* value);
+    int Ioctl(int fd, unsigned long request, void* arg);
+    int OpenClaimed(const std::string& path, bool exclusive);
+    void CloseClaimed(int fd);
 
     std::string procRoot_;
     std::string devRoot_;
@@ -54,6 +77,8 @@ private:
     int claimedFd_ = -1;
     std::map<int, int> looseFds_;  // ports held only for register access, by index
     int savedMode_ = -1;
+    std::set<int> lost_;           // ports whose register requests failed, until listed again
+    std::atomic<uint64_t> ioctls_{0};
 };
 
 }  // namespace zanto

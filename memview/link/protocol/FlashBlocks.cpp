@@ -158,6 +158,11 @@ bool MemoryDevice::WriteBlock(uint16_t block, const uint8_t* data, uint16_t prev
 
 bool MemoryDevice::RetryOnce(const std::function<bool()>& transfer) {
     if (transfer()) return true;
+    // Whatever an empty bus made of the transfer, the reason is that the port went away.
+    if (driver_.PortLost()) {
+        lastError_ = DeviceError::NotConnected;
+        return false;
+    }
     if (lastError_ == DeviceError::BadBlock) return false;
     if (cancelEvent_.IsSet()) {
         lastError_ = DeviceError::Cancelled;

@@ -127,7 +127,9 @@ TEST(PpdevPortDriver, TellsExactlyWhichSetupStepIsMissing) {
         const std::string dev = m.dev() + "/parport0";
         if (r.deviceFile) {
             // Owned by a group that is not root's, as udev makes it.
-            if (::geteuid() == 0) ASSERT_EQ(::chown(dev.c_str(), -1, 4242), 0);
+            if (::geteuid() == 0) {
+                ASSERT_EQ(::chown(dev.c_str(), -1, 4242), 0);
+            }
             ASSERT_EQ(::chmod(dev.c_str(), r.mode), 0);
         }
         if (r.printerDriver) std::filesystem::create_directories(m.proc() + "/parport0/devices/lp");

@@ -225,3 +225,99 @@ TEST_F(CdTrackViewTest, PlayerButtonAndWindowCommands) {
     QCoreApplication::sendPostedEvents(&main);
     EXPECT_EQ(main.created, (std::vector<std::pair<uintptr_t, intptr_t>>{{2, 0}, {1, 7}}));
 }
+
+// One disc taken out and another put in between two looks of the drive watch: the window shows
+// the new disc and its track files carry the new disc's identity.
+TEST_F(CdTrackViewTest, ADiscSwappedBetweenTwoLooksIsShownAsTheNewDisc) {
+    Insert({{true, 75 * 187}, {true, 75 * 750}});
+    const std::string ini = dir / "CDPLAYER.INI";
+    const std::string section = DiscSectionName(DiscId());
+    ASSERT_TRUE(WriteProfileString(ini, section, "Numtracks", "2"));
+    ASSERT_TRUE(WriteProfileString(ini, section, TrackKey(0), "Low Tide"));
+    ASSERT_TRUE(WriteProfileString(ini, section, TrackKey(1), "Signal Fires"));
+    view->Refresh();
+    ASSERT_EQ(Rows(0), (std::vector<std::string>{"1.Low Tide", "2.Signal Fires"}));
+
+    const struct {
+        const char* name;
+        std::vector<testkit::ImageTrack> tracks;
+        std::vector<std::string> rows;
+    } swaps[] = {
+        {"as many tracks, other lengths", {{true, 75 * 200}, {true, 75 * 61}}, {"1.Track 1", "2.Track 2"}},
+        {"more tracks", {{true, 75 * 9}, {true, 75 * 8}, {true, 75 * 7}}, {"1.Track 1", "2.Track 2", "3.Track 3"}},
+    };
+    for (const auto& swap : swaps) {
+        Insert(swap.tracks);
+        view->Refresh();
+        EXPECT_EQ(Rows(0), swap.rows) << swap.name;
+        EXPECT_EQ(view->Album(), QStringLiteral("New Album")) << swap.name;
+        main.played.clear();
+        view->SendToPlayer();
+        ASSERT_EQ(main.played.size(), 1u) << swap.name;
+        ASSERT_EQ(main.played[0].size(), swap.tracks.size()) << swap.name;
+        CMediaFileStream stream;
+        ASSERT_EQ(stream.Open(main.played[0][0].c_str()), 1);
+        CCDTrackFile track;
+        ASSERT_EQ(track.Read(stream), 1);
+        EXPECT_EQ(track.DiscId(), DiscId()) << swap.name;
+    }
+
+    // Swapped after the last look and before Player: nothing of the old disc is sent; the new
+    // one is shown instead.
+    Insert({{true, 75 * 30}});
+    main.played.clear();
+    view->SendToPlayer();
+    EXPECT_TRUE(main.played.empty());
+    EXPECT_EQ(Rows(0), std::vector<std::string>{"1.Track 1"});
+    view->SendToPlayer();
+    ASSERT_EQ(main.played.size(), 1u);
+}
+
+// A cue sheet whose data file has another name shows its disc; one whose data file is missing
+// says so instead of waiting for ever; Eject on an image says why nothing moves.
+TEST_F(CdTrackViewTest, DiscImagesSayWhatIsWrongWithThem) {
+    testkit::WriteDiscImage(dir.Path(), {{true, 75 * 187}, {true, 75 * 20}}, "Night Crossing (rip)");
+    fs::rename(dir / "Night Crossing (rip).cue", cue);
+    view->Refresh();
+    EXPECT_EQ(Rows(0), (std::vector<std::string>{"1.Track 1", "2.Track 2"}));
+    EXPECT_EQ(view->Status(), QStringLiteral(" "));
+
+    view->Eject();
+    const QString noTray = QString::fromLatin1(kNoTrayText);
+    EXPECT_EQ(view->Status(), noTray);
+    for (int look = 1; look <= kNoticeLooks; ++look) {
+        view->Refresh();
+        EXPECT_EQ(view->Status(), noTray) << "look " << look;
+    }
+    view->Refresh();
+    EXPECT_EQ(view->Status(), QStringLiteral(" ")) << "the notice goes after a few looks";
+    EXPECT_TRUE(view->DiscPresent()) << "and the disc stays";
+
+    // A window opened while the data file is missing tells why it shows no disc.
+    fs::remove(dir / "Night Crossing (rip).bin");
+    auto fresh = std::make_unique<CdTrackFrame>(&main, MakeDeviceDrive(cue), dir / "tracks");
+    fresh->View()->Refresh();
+    EXPECT_EQ(fresh->View()->Status(),
+              QStringLiteral("The data file Night Crossing (rip).bin of the disc image disc.cue is missing."));
+    EXPECT_EQ(fresh->View()->List()->ItemCount(), 0);
+}
+
+// CD-Text written in UTF-8 shows as written, whole, however long.
+TEST_F(CdTrackViewTest, CdTextInUtf8ShowsWhole) {
+    Insert({{true, 75}, {true, 75}});
+    const std::string album = "Ночной переход — записи с побережья, том второй, полная версия";
+    std::ifstream in(cue);
+    std::stringstream text;
+    text << "PERFORMER \"Ærøskøbing Ensemble\"\nTITLE \"" << album << "\"\n";
+    std::string line;
+    while (std::getline(in, line)) {
+        text << line << "\n";
+        if (line.find("TRACK 01") != std::string::npos) text << "    TITLE \"Überfahrt über die Förde\"\n";
+    }
+    in.close();
+    std::ofstream(cue) << text.str();
+    view->Refresh();
+    EXPECT_EQ(view->Artist().toStdString(), "Ærøskøbing Ensemble");
+    EXPECT_EQ(view->Album().toStdString(), album);
+    EXPECT_EQ(Rows(0), (std::vector<std::string>{"1.Überfahrt über die Förde", "2.Track 2"}));
+}

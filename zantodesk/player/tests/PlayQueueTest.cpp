@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <numeric>
 #include <string>
 #include <vector>
@@ -453,4 +454,42 @@ TEST(PlayQueueTest, MixedOperationsKeepTheInvariants) {
             }
         }
     }
+}
+
+TEST(PlayQueueTest, EntriesKeepTheirIdsAndEveryChangeMovesTheRevision) {
+    PlayQueue q;
+    Fill(q, 3);
+    std::vector<uint32_t> ids;
+    for (const auto& e : q.Entries()) ids.push_back(e.id);
+    EXPECT_EQ(std::count(ids.begin(), ids.end(), 0u), 0);
+    std::vector<uint32_t> sorted = ids;
+    std::sort(sorted.begin(), sorted.end());
+    EXPECT_EQ(std::unique(sorted.begin(), sorted.end()), sorted.end());
+    // An entry keeps its id when others come and go before it; a removed id is never seen again.
+    q.Insert(0, "first");
+    q.Remove(2, IndexKind::ByEntry);
+    EXPECT_EQ(q.IndexOfId(ids[0]), 1);
+    EXPECT_EQ(q.IndexOfId(ids[1]), -1);
+    EXPECT_EQ(q.IndexOfId(ids[2]), 2);
+    q.Add("again e1");
+    for (const auto& e : q.Entries()) EXPECT_NE(e.id, ids[1]);
+
+    const struct {
+        const char* name;
+        std::function<void()> change;
+    } changes[] = {
+        {"add", [&] { q.Add("x"); }},
+        {"flags", [&] { q.SetFlags(0, 0, IndexKind::ByEntry); }},
+        {"position", [&] { q.SetPosition(2, IndexKind::ByEntry); }},
+        {"step", [&] { q.SetFlags(3, kEntryMarked, IndexKind::ByEntry); q.StepForward(kPlayNormal); }},
+        {"mode", [&] { q.SetMode(kPlayRandom); }},
+        {"remove", [&] { q.Remove(0, IndexKind::ByEntry); }},
+        {"clear", [&] { q.Clear(); }},
+    };
+    for (const auto& c : changes) {
+        const uint64_t before = q.Revision();
+        c.change();
+        EXPECT_GT(q.Revision(), before) << c.name;
+    }
+    EXPECT_EQ(q.IndexOfId(ids[0]), -1);
 }

@@ -10,6 +10,7 @@
 
 #include "common/Settings.h"
 #include "common/testing/DiskAudio.h"
+#include "common/testing/DropAnswers.h"
 #include "common/testing/Mp3Fixture.h"
 #include "common/testing/QtApp.h"
 #include "common/testing/ScopedVariable.h"
@@ -384,3 +385,16 @@ TEST_F(PlayerViewTest, ControlInterfaceAnnouncesStateAndTrackChanges) {
 }
 
 }  // namespace
+
+// Another program's drag: the player takes the files and answers copy (or nothing when the source
+// allows no copy), never a move that would let the source delete them.
+TEST_F(PlayerViewTest, DropsFromOtherProgramsAreAnsweredCopy) {
+    MakeView();
+    for (const auto& c : testkit::OtherProgramDrags()) {
+        QMimeData data;
+        data.setUrls({QUrl::fromLocalFile(QString::fromStdString(dir / "a.mp3"))});
+        const auto answers = testkit::DragAndDrop(view.get(), &data, QPoint(5, 5), c.offered, c.keys);
+        EXPECT_FALSE(answers.AnyMove()) << c.name;
+        if ((c.offered & Qt::CopyAction) != 0) EXPECT_EQ(answers.drop, Qt::CopyAction) << c.name;
+    }
+}

@@ -1,8 +1,11 @@
 // The editor with 50,000 entries: opening a ".pst" until every row is filled (with the longest
-// stretch the event loop waited meanwhile), and the rebuild after the player changed the queue.
+// stretch the event loop waited meanwhile), the rebuild after the player changed the queue, and
+// the processor time the open editor takes while nobody does anything, every row selected.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
+#include <QEventLoop>
+#include <QTimer>
 #include <chrono>
 #include <ctime>
 #include <fstream>
@@ -139,5 +142,36 @@ void BM_RebuildAfterPlayerChangedMarks(benchmark::State& state) {
     if (editor.frame->View()->List()->ItemCount() != kEntries) state.SkipWithError("rows missing");
 }
 BENCHMARK(BM_RebuildAfterPlayerChangedMarks)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+
+double ProcessCpuMs() {
+    timespec now{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
+}
+
+// The editor shown with every entry marked and so every row selected, its two 100-ms timers
+// running, nobody touching it: the share of one core it takes (idle_cpu_percent).
+void BM_IdleWithEverythingSelected(benchmark::State& state) {
+    FilledEditor filled;
+    Editor& editor = filled.editor;
+    editor.frame->View()->All();
+    editor.frame->show();
+    QCoreApplication::processEvents();
+    if (editor.frame->View()->List()->SelectedCount() != kEntries) state.SkipWithError("rows not selected");
+    double cpuMs = 0;
+    double wallMs = 0;
+    for (auto _ : state) {
+        QEventLoop loop;
+        QTimer::singleShot(2000, &loop, &QEventLoop::quit);
+        const auto before = std::chrono::steady_clock::now();
+        const double cpuBefore = ProcessCpuMs();
+        loop.exec();
+        cpuMs += ProcessCpuMs() - cpuBefore;
+        wallMs += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - before).count();
+    }
+    state.counters["idle_cpu_percent"] = 100.0 * cpuMs / wallMs;
+}
+BENCHMARK(BM_IdleWithEverythingSelected)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace

@@ -4,12 +4,15 @@
 #include <QToolTip>
 
 #include <QDropEvent>
+#include <QMouseEvent>
 #include <QMimeData>
 #include <QUrl>
 #include <functional>
+#include <random>
 
 #include "common/Paths.h"
 #include "common/Settings.h"
+#include "common/testing/DropAnswers.h"
 #include "common/testing/QtApp.h"
 #include "common/testing/ScopedVariable.h"
 #include "common/ui/BitmapButton.h"
@@ -486,4 +489,119 @@ TEST_F(PlaylistViewTest, APlayerChangeThatShortensOrReordersTheQueueUpdatesEvery
     queue.SetChanged(true);
     view->UpdateRows();
     EXPECT_EQ(list->ItemCount(), 0);
+}
+
+// Another program's drag onto the list or beside it: whatever it proposes, the answer is a copy
+// (or nothing), never a move that would let it delete the files.
+TEST_F(PlaylistViewTest, DropsFromOtherProgramsAreAnsweredCopy) {
+    AddFiles(2);
+    const QPoint onRow1 = list->GetItemRectEx(1, ui::MxListCtrlEx::kBounds).center();
+    const struct {
+        const char* name;
+        QWidget* target;
+        QPoint at;
+    } places[] = {{"on the list", list->viewport(), onRow1}, {"beside the list", view, QPoint(5, 5)}};
+    for (const auto& place : places) {
+        for (const auto& c : zanto::testkit::OtherProgramDrags()) {
+            const int before = queue.Count();
+            QMimeData data;
+            data.setUrls({QUrl::fromLocalFile(QString::fromStdString(Mp3("other.mp3")))});
+            const auto answers = zanto::testkit::DragAndDrop(place.target, &data, place.at, c.offered, c.keys);
+            view->FillAllRows();
+            EXPECT_FALSE(answers.AnyMove()) << place.name << ", " << c.name;
+            if ((c.offered & Qt::CopyAction) != 0) {
+                EXPECT_EQ(answers.enter, Qt::CopyAction) << place.name << ", " << c.name;
+                EXPECT_EQ(answers.drop, Qt::CopyAction) << place.name << ", " << c.name;
+            }
+            EXPECT_EQ(queue.Count(), before + 1) << place.name << ", " << c.name << ": the file is taken";
+        }
+    }
+}
+
+// A click right of the last column is on the row: it selects that row, and a double click there
+// plays that row alone.
+TEST_F(PlaylistViewTest, TheWholeWidthOfARowIsTheRow) {
+    AddFiles(4);
+    frame->show();
+    QApplication::processEvents();
+    const int x = list->viewport()->width() - 3;
+    ASSERT_GT(x, list->columnWidth(0)) << "past the last column";
+    const auto at = [&](int row) { return QPointF(x, list->GetItemRectEx(row, ui::MxListCtrlEx::kBounds).center().y()); };
+    const auto send = [&](QEvent::Type type, int row) {
+        QMouseEvent e(type, at(row), list->viewport()->mapToGlobal(at(row)), Qt::LeftButton,
+                      type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(list->viewport(), &e);
+    };
+    send(QEvent::MouseButtonPress, 2);
+    send(QEvent::MouseButtonRelease, 2);
+    EXPECT_EQ(Selection(), (std::vector<bool>{false, false, true, false}));
+    view->UpdateButtons();
+    EXPECT_TRUE(view->Button(kCmdRemove)->isEnabled());
+
+    send(QEvent::MouseButtonPress, 1);
+    send(QEvent::MouseButtonRelease, 1);
+    send(QEvent::MouseButtonDblClick, 1);
+    send(QEvent::MouseButtonRelease, 1);
+    EXPECT_EQ(queue.CountMarked(), 1);
+    EXPECT_EQ(queue.FlagsOf(1, IndexKind::ByEntry) & player::kEntryMarked, player::kEntryMarked);
+    EXPECT_EQ(main.messages, (std::vector<MainFrameStub::Message>{{"MxPlayFiles", 0, 0}}));
+}
+
+// Rows come from the queue: after any mix of the editor's commands and the player's changes,
+// every row shows exactly the entry at its place (its id, title and icon).
+TEST_F(PlaylistViewTest, AfterAnyCommandsEveryRowShowsTheEntryAtItsPlace) {
+    std::mt19937 random(11);
+    const auto pick = [&](int n) { return n <= 0 ? 0 : int(random() % unsigned(n)); };
+    std::vector<std::string> files;
+    for (int i = 0; i < 8; ++i) files.push_back(Mp3("f" + std::to_string(i) + ".mp3"));
+    const auto some = [&] {
+        std::vector<std::string> out;
+        for (int k = 1 + pick(3); k > 0; --k) out.push_back(files[size_t(pick(int(files.size())))]);
+        return out;
+    };
+    const auto selectSome = [&] {
+        list->clearSelection();
+        for (int k = pick(4); k > 0; --k) list->SetItemSelected(pick(list->ItemCount()), true);
+    };
+    const struct {
+        const char* name;
+        std::function<void()> step;
+    } steps[] = {
+        {"add", [&] { view->AddAtEnd(some()); }},
+        {"drop from outside", [&] { view->DropOnList(some(), pick(queue.Count() + 1), false); }},
+        {"drag rows within", [&] {
+             selectSome();
+             std::unique_ptr<QMimeData> data(view->BeginDragData());
+             if (data == nullptr) return;
+             std::vector<std::string> names;
+             for (const QUrl& u : data->urls()) names.push_back(u.toLocalFile().toStdString());
+             view->DropOnList(names, pick(queue.Count() + 1), true);
+             view->EndDrag();
+         }},
+        {"remove", [&] { selectSome(); view->Remove(); }},
+        {"icon click", [&] { if (queue.Count() > 0) ClickIcon(pick(queue.Count())); }},
+        {"all", [&] { view->All(); }},
+        {"clear", [&] { view->Clear(); }},
+        {"player adds", [&] { queue.Add(files[size_t(pick(int(files.size())))]); queue.SetChanged(true); }},
+        {"player removes", [&] { queue.Remove(pick(queue.Count()), IndexKind::ByEntry); queue.SetChanged(true); }},
+        {"player moves on", [&] { queue.StepForward(player::kPlayRepeatAll); }},
+        {"player marks", [&] { queue.SetFlags(pick(queue.Count()), uint8_t(pick(2)), IndexKind::ByEntry); }},
+        {"timer", [&] { view->UpdateRows(); }},
+    };
+    for (int turn = 0; turn < 150; ++turn) {
+        const auto& s = steps[size_t(pick(int(std::size(steps))))];
+        s.step();
+        view->UpdateRows();
+        view->FillAllRows();
+        ASSERT_EQ(list->ItemCount(), queue.Count()) << "after " << s.name << " at turn " << turn;
+        for (int row = 0; row < queue.Count(); ++row) {
+            const player::PlayEntry& entry = queue.Entries()[size_t(row)];
+            ASSERT_EQ(list->ItemData(row), qintptr(entry.id)) << "after " << s.name << ", row " << row;
+            ASSERT_EQ(list->ItemText(row, 0).toStdString(), FileNameOf(entry.path)) << "after " << s.name;
+            ASSERT_EQ(list->ItemImage(row), RowIcon(entry.flags, row == queue.CurrentEntry())) << "after " << s.name;
+        }
+        int selected = 0;
+        for (int row = 0; row < list->ItemCount(); ++row) selected += list->IsItemSelected(row) ? 1 : 0;
+        ASSERT_EQ(list->SelectedCount(), selected) << "after " << s.name;
+    }
 }

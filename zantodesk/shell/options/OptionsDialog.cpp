@@ -10,6 +10,11 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QVBoxLayout>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
 
 #include "common/Paths.h"
 #include "common/Settings.h"
@@ -44,6 +49,10 @@ OptionsDialog::Services Complete(OptionsDialog::Services s) {
         };
     }
     if (s.virtualPlayerDefault.empty()) s.virtualPlayerDefault = DataFolder() + "/virtual-player";
+    if (!s.runVirtualPlayer) {
+        const char* run = std::getenv("ZANTO_VIRTUAL_PLAYER");
+        s.runVirtualPlayer = run != nullptr ? run : "";
+    }
     return s;
 }
 
@@ -62,6 +71,7 @@ OptionsDialog::OptionsDialog(QWidget* owner, Services services) : QDialog(owner)
         ports_[static_cast<size_t>(i)] = radio;
     }
     auto* find = new QPushButton(QStringLiteral("&Find"), portBox);
+    find_ = find;
     portLayout->addWidget(find, 0, 2);
     virtual_ = new QRadioButton(QStringLiteral("&Virtual player"), portBox);
     group_->addButton(virtual_, 4);
@@ -138,10 +148,19 @@ void OptionsDialog::Opening() {
     portValues_ = {};
     services_.search(portValues_.data());
     for (size_t i = 0; i < 4; ++i) ports_[i]->setEnabled(portValues_[i] != 0);
-    const std::string folder = settings::ReadVirtualPlayer();
+    const std::string& run = *services_.runVirtualPlayer;
+    const std::string folder = run.empty() ? settings::ReadVirtualPlayer() : run;
     virtualFolder_->setText(QString::fromStdString(folder.empty() ? services_.virtualPlayerDefault : folder));
     QRadioButton* chosen = nullptr;
-    if (!folder.empty()) {
+    if (!run.empty()) {
+        // This run talks to the virtual player it was started on, whatever is chosen here; the
+        // choice shows it and stays as it is.
+        chosen = virtual_;
+        for (QAbstractButton* b : group_->buttons()) b->setEnabled(false);
+        for (QWidget* w : {static_cast<QWidget*>(virtual_), static_cast<QWidget*>(virtualFolder_)})
+            w->setToolTip(QString::fromLatin1(kRunVirtualTip));
+        find_->setEnabled(false);
+    } else if (!folder.empty()) {
         chosen = virtual_;
     } else {
         const uint32_t port = static_cast<uint32_t>(settings::ReadPort());
@@ -154,7 +173,9 @@ void OptionsDialog::Opening() {
     m3u_->setChecked(settings::ReadM3u());
     proxy_->setText(QString::fromStdString(settings::ReadProxy()));
     conversion_->Show(convert::ReadConvertSettings());
-    if (portValues_ == std::array<uint32_t, 4>{}) {
+    if (!run.empty()) {
+        virtualFolder_->setEnabled(false);  // checking the choice enabled it
+    } else if (portValues_ == std::array<uint32_t, 4>{}) {
         services_.message(this, QString::fromLatin1(kPortProblemText), ui::kMbOk);
     }
 }
@@ -179,11 +200,19 @@ void OptionsDialog::PlugIn() {
     rescanned_ = true;
 }
 
+std::string OptionsDialog::VirtualFolderProblem(const std::string& folder) {
+    if (folder.empty() || folder.front() != '/') return "Enter the folder's full path, beginning with \"/\".";
+    if (!MakeFolders(folder)) return std::string("It cannot be made: ") + std::strerror(errno) + ".";
+    if (::access(folder.c_str(), R_OK | W_OK | X_OK) != 0) return std::string("It cannot be written: ") + std::strerror(errno) + ".";
+    return {};
+}
+
 bool OptionsDialog::Ok() {
+    const bool runVirtual = !services_.runVirtualPlayer->empty();
     const int port = SelectedPort();
     const std::string proxy = proxy_->text().trimmed().toStdString();
     const std::string folder = virtualFolder_->text().trimmed().toStdString();
-    if (port < 0 || (port == 4 && folder.empty())) {
+    if (!runVirtual && (port < 0 || (port == 4 && folder.empty()))) {
         services_.message(this, QString::fromLatin1(kPortProblemText), ui::kMbOk);
         return false;
     }
@@ -191,11 +220,21 @@ bool OptionsDialog::Ok() {
         services_.message(this, QString::fromLatin1(kProxyFormText), ui::kMbOk);
         return false;
     }
+    if (!runVirtual && port == 4) {
+        if (const std::string problem = VirtualFolderProblem(folder); !problem.empty()) {
+            services_.message(this,
+                              QStringLiteral("The folder %1 cannot hold the virtual player.\n%2")
+                                  .arg(QString::fromStdString(folder), QString::fromStdString(problem)),
+                              ui::kMbOk);
+            return false;
+        }
+    }
     settings::WriteQuick(quick_->isChecked());
     settings::WriteProxy(proxy);
-    if (port == 4) {
+    if (runVirtual) {
+        // The run's player came from its command line; the stored choice is left for later runs.
+    } else if (port == 4) {
         // The port choice for real players stays as it was.
-        MakeFolders(folder);
         settings::WriteVirtualPlayer(folder);
     } else {
         settings::WritePort(static_cast<int32_t>(portValues_[static_cast<size_t>(port)]));

@@ -8,6 +8,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -38,6 +39,8 @@ inline constexpr const char* kProxyFormText =
     "The proxy server is not valid.\nEnter it as server:port, for example proxy.example.net:8080.";
 inline constexpr const char* kPortProblemText =
     "Communication Port Problem.\nPlease be sure your parallel port is properly configured and operational.";
+// The choice of player that a run on a virtual player shows, fixed for the run.
+inline constexpr const char* kRunVirtualTip = "Chosen for this run with --virtual-player";
 inline constexpr const char* kPlayerNotFoundText =
     "Cannot find Zanto KP50.\nPlease check all connections and verify that your parallel port is configured properly.\n";
 
@@ -57,6 +60,9 @@ public:
         MessageProc message;     // default: the skinned message box
         RegisterProc registerPlugins;  // default: the Register Plug-In dialog
         std::string virtualPlayerDefault;  // folder offered for the virtual player
+        // The virtual player this run was started on (--virtual-player, ZANTO_VIRTUAL_PLAYER);
+        // empty: none. Default: the environment.
+        std::optional<std::string> runVirtualPlayer;
     };
 
     explicit OptionsDialog(QWidget* owner, Services services = {});
@@ -91,6 +97,8 @@ protected:
 private:
     void Select(QRadioButton* button);
     int SelectedPort() const;  // 0..3, 4 the virtual player, -1 none
+    // Empty when folder can hold a virtual player (made when missing), else why not.
+    static std::string VirtualFolderProblem(const std::string& folder);
 
     Services services_;
     std::array<uint32_t, 4> portValues_{};
@@ -102,6 +110,7 @@ private:
     QRadioButton* virtual_;
     QLineEdit* virtualFolder_;
     QButtonGroup* group_;
+    QPushButton* find_;
     QCheckBox* quick_;
     QCheckBox* m3u_;
     QLineEdit* proxy_;

@@ -4,6 +4,8 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QRadioButton>
+#include <filesystem>
+#include <fstream>
 
 #include "common/Settings.h"
 #include "common/testing/QtApp.h"
@@ -194,4 +196,58 @@ TEST_F(OptionsDialogTest, PlugInReplacesListAndFilterOnlyOnItsOk) {
     EXPECT_EQ(dialog.FilterText(), std::string("MPEG (*.mp3)|*.mp3|") + PluginHost::kAllFilesFilter);
     EXPECT_EQ(dialog.Plugins(), std::vector<std::string>{"/x/mpegaud.hma"});
     EXPECT_TRUE(dialog.PluginsRescanned());
+}
+
+// Started with --virtual-player: the dialog shows that player, fixed for the run, and OK keeps
+// the stored choice for later runs.
+TEST_F(OptionsDialogTest, ARunOnAVirtualPlayerShowsItAndLeavesTheStoredChoice) {
+    settings::WritePort(int32_t(kLpt2));
+    ports = {0, 0, 0, 0};
+    OptionsDialog::Services s = Services();
+    s.runVirtualPlayer = dir / "run-player";
+    OptionsDialog dialog(nullptr, s);
+    dialog.Opening();
+    EXPECT_TRUE(dialog.VirtualButton()->isChecked());
+    EXPECT_EQ(dialog.VirtualFolder()->text().toStdString(), dir / "run-player");
+    EXPECT_FALSE(dialog.VirtualButton()->isEnabled());
+    EXPECT_FALSE(dialog.VirtualFolder()->isEnabled());
+    for (int i = 0; i < 4; ++i) EXPECT_FALSE(dialog.PortButton(i)->isEnabled());
+    EXPECT_TRUE(shown.empty()) << "no port problem: this run needs no port";
+    dialog.QuickBox()->setChecked(true);
+    EXPECT_TRUE(dialog.Ok());
+    EXPECT_TRUE(settings::ReadQuick());
+    EXPECT_EQ(settings::ReadVirtualPlayer(), "");
+    EXPECT_EQ(settings::ReadPort(), int32_t(kLpt2));
+}
+
+// A folder that cannot hold a virtual player is refused with the reason, and nothing is stored.
+TEST_F(OptionsDialogTest, AVirtualPlayerFolderThatCannotBeIsRefused) {
+    std::ofstream(dir / "a-file") << "x";
+    const struct {
+        std::string folder;
+        const char* why;
+    } cases[] = {
+        {"players/vp", "full path"},
+        {dir / "a-file/vp", "cannot be made"},
+        {"/proc/zanto-virtual-player", "cannot be made"},
+    };
+    for (const auto& c : cases) {
+        shown.clear();
+        OptionsDialog dialog(nullptr, Services());
+        dialog.Opening();
+        dialog.VirtualButton()->setChecked(true);
+        dialog.VirtualFolder()->setText(QString::fromStdString(c.folder));
+        EXPECT_FALSE(dialog.Ok()) << c.folder;
+        ASSERT_EQ(shown.size(), 1u) << c.folder;
+        EXPECT_NE(shown[0].find("cannot hold the virtual player"), std::string::npos) << shown[0];
+        EXPECT_NE(shown[0].find(c.why), std::string::npos) << shown[0];
+        EXPECT_EQ(settings::ReadVirtualPlayer(), "") << c.folder;
+    }
+    OptionsDialog dialog(nullptr, Services());
+    dialog.Opening();
+    dialog.VirtualButton()->setChecked(true);
+    dialog.VirtualFolder()->setText(QString::fromStdString(dir / "new/vp"));
+    EXPECT_TRUE(dialog.Ok());
+    EXPECT_TRUE(std::filesystem::is_directory(dir / "new/vp"));
+    EXPECT_EQ(settings::ReadVirtualPlayer(), dir / "new/vp");
 }
