@@ -49,7 +49,8 @@ bool TestOpenDefaultDevice() {
     want.freq = 11025;
     want.format = AUDIO_U8;
     want.channels = 1;
-    want.samples = 512;
+    // Closing waits for two periods of the device to play out: keep them short (about 6 ms).
+    want.samples = 64;
     SDL_AudioDeviceID device;
     {
         std::lock_guard lock(SubsystemMutex());

@@ -13,22 +13,33 @@ namespace {
 
 // Frames the device takes at a time. A sound card wants short periods (about 45 ms) so pause and
 // seek answer at once; the file writer has no listener to keep waiting, and every period costs
-// it a pause of its own, so it gets long ones.
-int DevicePeriod(int rate) {
+// it a pause and a write of its own, so it gets long ones (closing it then waits two of them).
+bool WritesToFile() {
     const char* driver = SDL_GetCurrentAudioDriver();
-    if (driver && std::strcmp(driver, "disk") == 0) return 8192;
+    return driver && std::strcmp(driver, "disk") == 0;
+}
+
+int DevicePeriod(int rate) {
+    if (WritesToFile()) return 16384;
     return rate > 24000 ? 2048 : 1024;
 }
 
+// Periods the producer queues before it wakes a device that waits for data. A sound card takes
+// one period at a time in step with the listener, so it is woken for each; the file writer takes
+// them as fast as they come, and waking it per period would cost a thread switch each.
+int WakeBlock() { return WritesToFile() ? 4 : 1; }
+
 }  // namespace
 
-PcmSink::PcmSink(int rate, int channels, int period, ProgressListener onProgress)
+PcmSink::PcmSink(int rate, int channels, int period, int wakeBlock, ProgressListener onProgress)
     : rate_(rate), channels_(channels), onProgress_(std::move(onProgress)) {
     // Half a second of sound between the decoder and the device, and at least eight periods, so
     // the decoder seldom has to wait for the device to take one.
     size_t frames = static_cast<size_t>(std::max(rate / 2, 8 * period));
     periodSamples_ = static_cast<size_t>(period) * static_cast<size_t>(channels);
     ring_.resize(frames * static_cast<size_t>(channels));
+    // Never more than half the ring, which the producer always fills up to.
+    wakeSamples_ = std::min(periodSamples_ * static_cast<size_t>(wakeBlock), ring_.size() / 2);
 }
 
 std::unique_ptr<PcmSink> PcmSink::Open(int rate, int channels, ProgressListener onProgress,
@@ -42,7 +53,7 @@ std::unique_ptr<PcmSink> PcmSink::Open(int rate, int channels, ProgressListener 
         return nullptr;
     }
     const int period = DevicePeriod(rate);
-    std::unique_ptr<PcmSink> sink(new PcmSink(rate, channels, period, std::move(onProgress)));
+    std::unique_ptr<PcmSink> sink(new PcmSink(rate, channels, period, WakeBlock(), std::move(onProgress)));
     SDL_AudioSpec want{};
     want.freq = rate;
     want.format = AUDIO_S16SYS;
@@ -127,7 +138,7 @@ size_t PcmSink::Write(const int16_t* samples, size_t frames) {
         std::memcpy(ring_.data(), samples + first, (n - first) * sizeof(int16_t));
         count_ += n;
         taken = n / static_cast<size_t>(channels_);
-        wake = taken > 0 && count_ >= periodSamples_;
+        wake = taken > 0 && count_ >= wakeSamples_;
     }
     if (wake) dataReady_.notify_all();
     return taken;
@@ -149,7 +160,7 @@ void PcmSink::Commit(size_t frames) {
         std::lock_guard lock(mutex_);
         size_t n = std::min(frames * static_cast<size_t>(channels_), ring_.size() - count_);
         count_ += n;
-        wake = n > 0 && count_ >= periodSamples_;
+        wake = n > 0 && count_ >= wakeSamples_;
     }
     if (wake) dataReady_.notify_all();
 }

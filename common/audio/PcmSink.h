@@ -4,7 +4,8 @@
 // While the ring holds less than a period the device waits for data instead of playing silence,
 // so a gap in the feed holds the position too, and an output that does not pace (the disk
 // writer) runs as fast as the decoder and no faster. The producer is told of progress only once
-// half the ring is free, so it works in bursts.
+// half the ring is free, and the file writer of new data only once several periods are queued,
+// so both work in bursts with one wake-up each.
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
@@ -53,7 +54,7 @@ public:
     void ResetPlayed();
 
 private:
-    PcmSink(int rate, int channels, int period, ProgressListener onProgress);
+    PcmSink(int rate, int channels, int period, int wakeBlock, ProgressListener onProgress);
     static void Callback(void* self, uint8_t* stream, int length);
     void Fill(uint8_t* stream, int length);
 
@@ -67,6 +68,7 @@ private:
     size_t head_ = 0;            // next sample to play
     size_t count_ = 0;           // queued samples
     size_t periodSamples_ = 0;   // what the device takes at a time
+    size_t wakeSamples_ = 0;     // queued before a waiting device is woken
     bool paused_ = true;
     bool endOfInput_ = false;
     bool closing_ = false;

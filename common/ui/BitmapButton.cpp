@@ -1,8 +1,13 @@
 #include "common/ui/BitmapButton.h"
 
+#include <QAccessible>
+#include <QDialog>
 #include <QEnterEvent>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
+
+#include "common/ui/SkinAccessible.h"
 
 namespace zanto::ui {
 
@@ -10,6 +15,12 @@ BitmapButton::BitmapButton(QWidget* parent) : QAbstractButton(parent) {
     setMouseTracking(true);
     setFocusPolicy(Qt::StrongFocus);
     setAttribute(Qt::WA_NoSystemBackground);
+    InstallSkinAccessibility();
+}
+
+void BitmapButton::SetKeyboardFocusOnly() {
+    keyboardOnly_ = true;
+    setFocusPolicy(Qt::TabFocus);
 }
 
 void BitmapButton::SetPictures(const QPixmap* picture, const SkinPalette* palette, bool borrowed) {
@@ -41,7 +52,7 @@ int BitmapButton::CurrentFrame() const {
     if (isDown()) {
         return kPressed;
     }
-    if (hot_ || hasFocus()) {
+    if (hot_ || (hasFocus() && (!keyboardOnly_ || focusShown_))) {
         return kHot;
     }
     return kNormal;
@@ -96,9 +107,52 @@ void BitmapButton::leaveEvent(QEvent* event) {
     QAbstractButton::leaveEvent(event);
 }
 
+bool BitmapButton::event(QEvent* event) {
+    // A reader names the button by its tooltip, which some buttons change with their command.
+    if (event->type() == QEvent::ToolTipChange && accessibleName().isEmpty()) {
+        QAccessibleEvent changed(this, QAccessible::NameChanged);
+        QAccessible::updateAccessibility(&changed);
+    }
+    return QAbstractButton::event(event);
+}
+
+void BitmapButton::keyPressEvent(QKeyEvent* event) {
+    const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+    const bool plain = (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
+    if (enter && plain && qobject_cast<QDialog*>(window()) == nullptr) {
+        if (!event->isAutoRepeat()) click();
+        event->accept();
+        return;
+    }
+    QAbstractButton::keyPressEvent(event);
+}
+
+void BitmapButton::focusInEvent(QFocusEvent* event) {
+    switch (event->reason()) {
+    case Qt::MouseFocusReason:
+        focusShown_ = false;
+        break;
+    case Qt::ActiveWindowFocusReason:
+    case Qt::PopupFocusReason:
+        break;  // the focus comes back as it went: shown when the keyboard had brought it
+    default:
+        focusShown_ = true;
+        break;
+    }
+    QAbstractButton::focusInEvent(event);
+    update();
+}
+
+void BitmapButton::focusOutEvent(QFocusEvent* event) {
+    if (event->reason() != Qt::ActiveWindowFocusReason && event->reason() != Qt::PopupFocusReason) focusShown_ = false;
+    QAbstractButton::focusOutEvent(event);
+    update();
+}
+
 void BitmapButton::mousePressEvent(QMouseEvent* event) {
     if (event->button() == Qt::LeftButton) {
         ClearHot();
+        focusShown_ = false;
     }
     QAbstractButton::mousePressEvent(event);
 }

@@ -33,7 +33,17 @@ public:
 
     QSize sizeHint() const override { return FrameSize(); }
 
+    // For buttons of the skinned windows: reached by Tab only (a click never moves the focus), and
+    // the focus shows frame 2 only when the keyboard brought it, so the mouse user sees the window
+    // as before. Other buttons show frame 2 whenever they have the focus.
+    void SetKeyboardFocusOnly();
+    bool KeyboardFocusOnly() const { return keyboardOnly_; }
+
 protected:
+    bool event(QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
@@ -47,6 +57,8 @@ private:
 
     PictureHolder pictures_;
     bool hot_ = false;
+    bool keyboardOnly_ = false;
+    bool focusShown_ = false;  // the focus came from the keyboard (or from the program)
 };
 
 }  // namespace zanto::ui

@@ -1,8 +1,12 @@
 #include "common/ui/BitmapSlider.h"
 
+#include <QAccessible>
 #include <QMouseEvent>
 #include <QPainter>
 #include <algorithm>
+
+#include "common/ui/FocusMark.h"
+#include "common/ui/SkinAccessible.h"
 
 namespace zanto::ui {
 
@@ -10,6 +14,8 @@ BitmapSlider::BitmapSlider(QWidget* parent) : QWidget(parent) {
     setWindowTitle(QStringLiteral("Slider"));
     setAttribute(Qt::WA_NoSystemBackground);
     page_ = (maximum_ - minimum_) / 10;
+    setFocusPolicy(Qt::TabFocus);
+    InstallSkinAccessibility();
 }
 
 void BitmapSlider::SetPicture(const QPixmap* picture, const SkinPalette* palette, int trackWidth, bool borrowed) {
@@ -38,8 +44,19 @@ void BitmapSlider::SetRange(int minimum, int maximum, bool redraw) {
 }
 
 void BitmapSlider::SetPosition(int position) {
+    const bool changed = position != position_;
     position_ = position;
     update();
+    if (changed) {
+        QAccessibleValueChangeEvent event(this, position_);
+        QAccessible::updateAccessibility(&event);
+    }
+}
+
+void BitmapSlider::MoveByUser(int value) {
+    SetPosition(std::clamp(value, minimum_, maximum_));
+    emit Scrolled(kThumbPosition, position_);
+    emit Scrolled(kEndScroll, position_);
 }
 
 QRect BitmapSlider::ActiveTrack() const {
@@ -77,6 +94,17 @@ void BitmapSlider::paintEvent(QPaintEvent*) {
     const int source = isEnabled() ? trackWidth_ : trackWidth_ + thumbWidth_;
     const int value = dragging_ ? dragValue_ : position_;
     painter.drawPixmap(QPoint(ThumbLeft(value), 0), picture, QRect(source, 0, thumbWidth_, height_));
+    if (hasFocus()) DrawFocusMark(painter, rect());
+}
+
+void BitmapSlider::focusInEvent(QFocusEvent* event) {
+    QWidget::focusInEvent(event);
+    update();
+}
+
+void BitmapSlider::focusOutEvent(QFocusEvent* event) {
+    QWidget::focusOutEvent(event);
+    update();
 }
 
 void BitmapSlider::mousePressEvent(QMouseEvent* event) {

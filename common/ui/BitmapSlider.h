@@ -1,7 +1,8 @@
 #pragma once
 // A horizontal slider drawn from one picture: the track on the left (track width pixels wide),
 // then two thumb images side by side, enabled and disabled. It reports to its owner with the
-// scroll codes below and the position, as a horizontal scroll bar does.
+// scroll codes below and the position, as a horizontal scroll bar does. Tab reaches it (a dotted
+// frame shows the keyboard's focus); its owner gives the arrow keys their meaning.
 #include <QWidget>
 
 #include "common/ui/PictureHolder.h"
@@ -10,6 +11,9 @@ namespace zanto::ui {
 
 class BitmapSlider : public QWidget {
     Q_OBJECT
+    Q_PROPERTY(int minimum READ Minimum)
+    Q_PROPERTY(int maximum READ Maximum)
+    Q_PROPERTY(int position READ Position)
 public:
     // Notification codes of Scrolled().
     enum Code {
@@ -35,6 +39,8 @@ public:
     int Page() const { return page_; }
     int Position() const { return position_; }
     void SetPosition(int position);
+    // A value chosen outside the mouse (a screen reader): reported as a released thumb would be.
+    Q_INVOKABLE void MoveByUser(int value);
     bool IsDragging() const { return dragging_; }
 
     int TrackWidth() const { return trackWidth_; }
@@ -55,6 +61,8 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
 
 private:
     int ValueAt(int x, bool clampPointer) const;

@@ -580,6 +580,18 @@ void MxListCtrlEx::mousePressEvent(QMouseEvent* event) {
 }
 
 void MxListCtrlEx::keyPressEvent(QKeyEvent* event) {
+    const Qt::KeyboardModifiers modifiers = event->modifiers() & ~Qt::KeypadModifier;
+    const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+    if (enter && modifiers == Qt::NoModifier && currentIndex().isValid() && state() != EditingState) {
+        // Enter on a row does what a double click on it does.
+        emit doubleClicked(currentIndex());
+        event->accept();
+        return;
+    }
+    if (event->key() == Qt::Key_Space && modifiers == Qt::NoModifier && iconClick_ && KeyIconClick()) {
+        event->accept();
+        return;
+    }
     const bool forward = event->key() == Qt::Key_Delete && parentWidget() != nullptr;
     if (forward) {
         QKeyEvent copy(event->type(), event->key(), event->modifiers(), event->text(), event->isAutoRepeat(), event->count());
@@ -590,6 +602,22 @@ void MxListCtrlEx::keyPressEvent(QKeyEvent* event) {
         // The owner has had it; letting it bubble up as well would deliver it twice.
         event->accept();
     }
+}
+
+bool MxListCtrlEx::KeyIconClick() {
+    // The row the icon click names: the current row when it is selected (the parent then acts on
+    // the whole selection as a click on a selected row's icon does), else the first selected row.
+    int row = currentIndex().isValid() ? currentIndex().row() : -1;
+    if (row < 0 || !IsItemSelected(row)) {
+        row = -1;
+        for (int r = 0; r < ItemCount() && row < 0; ++r) {
+            if (IsItemSelected(r)) row = r;
+        }
+    }
+    if (row < 0 || parentWidget() == nullptr) return false;
+    MxEvent message(kMxListCtrlEx, static_cast<uintptr_t>(row) << 16, reinterpret_cast<intptr_t>(this));
+    QCoreApplication::sendEvent(parentWidget(), &message);
+    return message.result != 0;
 }
 
 void MxListCtrlEx::focusInEvent(QFocusEvent* event) {

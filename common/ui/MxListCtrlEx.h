@@ -4,7 +4,8 @@
 // may rewrite the first column (to number rows), a checkered insertion band while something is
 // dragged over it, hit testing that knows the place just below the last row, and icon clicks
 // reported to the parent as the "MxListCtrlEx" message (an MxEvent with the row in the high 16 bits
-// of wParam and the list in lParam; a nonzero result consumes the click).
+// of wParam and the list in lParam; a nonzero result consumes the click). From the keyboard, Enter
+// on a row is a double click on it and Space with icon clicks on is a click on a selected row's icon.
 #include <QBrush>
 #include <QPixmap>
 #include <QTreeWidget>
@@ -125,6 +126,7 @@ private:
     QTreeWidgetItem* NewItem(const QString& text, int image, qintptr data) const;
     bool IsSeparator(int row) const { return ItemData(row) == kSeparatorData; }
     bool IsHighlighted(int row) const;
+    bool KeyIconClick();
     QString LabelText(int row) const;
     int ColumnLeft(int column) const;
     int SelectableRowsIn(const QItemSelection& selection) const;

@@ -6,6 +6,7 @@
 #include <QPixmap>
 
 #include "common/ui/BitmapButton.h"
+#include "common/ui/KeyboardNavigation.h"
 #include "common/ui/MxListCtrlEx.h"
 #include "common/ui/SkinApply.h"
 #include "common/ui/WindowShape.h"
@@ -35,7 +36,10 @@ void SkinnedFrame::changeEvent(QEvent* event) {
 }
 
 SkinnedView::SkinnedView(QWidget* parent, int background, int hitMask, SkinBitmapProc bitmaps)
-    : QWidget(parent), background_(background), hitMask_(hitMask), bitmaps_(bitmaps) {}
+    : QWidget(parent), background_(background), hitMask_(hitMask), bitmaps_(bitmaps) {
+    // Escape closes the window as its Close button does.
+    keyboard_ = new KeyboardNavigation(this, [this] { window()->close(); });
+}
 
 void SkinnedView::ApplyBackground() {
     const QPixmap* picture = nullptr;
@@ -56,7 +60,7 @@ void SkinnedView::CreateButtons(std::vector<SkinButtonSpec> specs) {
     specs_ = std::move(specs);
     for (const SkinButtonSpec& entry : specs_) {
         auto* button = new BitmapButton(this);
-        button->setFocusPolicy(Qt::NoFocus);
+        button->SetKeyboardFocusOnly();
         button->setToolTip(QString::fromLatin1(entry.caption));
         button->setAccessibleName(QString::fromLatin1(entry.caption));
         const int id = entry.id;

@@ -15,6 +15,7 @@
 namespace zanto::ui {
 
 class BitmapButton;
+class KeyboardNavigation;
 class MxListCtrlEx;
 
 // A picture button of a view: its command, its skin picture (0: hidden, never shown) and its
@@ -53,6 +54,7 @@ public:
     // A button's or menu's command.
     virtual void OnCommand(int id) { Q_UNUSED(id); }
     BitmapButton* Button(int id) const;
+    KeyboardNavigation& Keyboard() const { return *keyboard_; }
 
 protected:
     // Creates the view's buttons; a click runs OnCommand with the button's id.
@@ -68,6 +70,7 @@ private:
     QImage mask_;
     std::vector<SkinButtonSpec> specs_;
     std::map<int, BitmapButton*> buttons_;
+    KeyboardNavigation* keyboard_ = nullptr;
 };
 
 // Font n's face, colours and box for list, flat and owner-drawn, selection always shown.

@@ -10,6 +10,7 @@
 #include "common/Settings.h"
 #include "common/ui/BitmapButton.h"
 #include "common/ui/FlatHeader.h"
+#include "common/ui/KeyboardNavigation.h"
 #include "common/ui/MarginLabel.h"
 #include "common/ui/MxEvent.h"
 #include "common/ui/MxListCtrlEx.h"
@@ -106,13 +107,23 @@ void CMediaMemoryView::BuildControls() {
     total_ = new ui::MarginLabel(this);
     for (const ButtonSlot& b : kButtons) {
         auto* button = new ui::BitmapButton(this);
-        button->setFocusPolicy(Qt::NoFocus);
+        button->SetKeyboardFocusOnly();
         button->setToolTip(QString::fromLatin1(b.caption));
         button->setAccessibleName(QString::fromLatin1(b.caption));
         buttons_[static_cast<size_t>(b.id - 1000)] = button;
         connect(button, &QAbstractButton::clicked, this, [this, id = b.id] { OnCommand(id); });
     }
     setAcceptDrops(true);
+    auto* keyboard = new ui::KeyboardNavigation(this, [this] { OnCommand(kCmdClose); });
+    keyboard->SetFallbackMenu(qobject_cast<QWidget*>(mainWindow_));
+    keyboard->SetOtherView([this] {
+        for (CMediaMemoryView* view : frame_->Views()) {
+            if (view == this) continue;
+            frame_->Activate(view);
+            view->setFocus(Qt::OtherFocusReason);
+        }
+    });
+    setAccessibleName(type_ == MemoryType::Card ? QStringLiteral("Card") : QStringLiteral("Internal"));
 }
 
 void CMediaMemoryView::Skin() {

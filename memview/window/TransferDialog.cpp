@@ -60,6 +60,7 @@ TransferDialog::TransferDialog(QWidget* owner, const TransferDialogLook& look, b
         bar_->setRange(0, 100);
         bar_->setValue(0);
         bar_->setTextVisible(false);
+        bar_->setAccessibleName(QStringLiteral("Progress"));  // a reader follows its value
         bar_->setStyleSheet(QStringLiteral(
             "QProgressBar{background:#102010;border:1px solid #3a5a3a;}"
             "QProgressBar::chunk{background:#00c000;}"));

@@ -9,8 +9,12 @@
 #include "plugins/contract/HmaPlugin.h"
 #include "plugins/contract/LiveHandles.h"
 #include "plugins/contract/TextAnswers.h"
+#include "plugins/contract/Recognises.h"
 
 using cdtrack::CdTrackPlayer;
+
+// Track files are RIFF files with a CDDA chunk.
+HMA_RECOGNISES("RIFF");
 
 namespace {
 

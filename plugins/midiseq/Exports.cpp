@@ -4,8 +4,11 @@
 #include "common/playback/DevicePlugin.h"
 #include "common/playback/MidiDecoder.h"
 #include "common/playback/SoundOutput.h"
+#include "plugins/contract/Recognises.h"
 
 using zanto::playback::DevicePlugin;
+
+HMA_RECOGNISES("MThd");
 
 DevicePlugin& zanto::playback::TheDevicePlugin() {
     static DevicePlugin plugin({

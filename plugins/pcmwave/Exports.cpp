@@ -7,8 +7,12 @@
 #include "common/playback/SoundOutput.h"
 #include "common/playback/WaveDecoder.h"
 #include "common/tags/TagFields.h"
+#include "plugins/contract/Recognises.h"
 
 using zanto::playback::DevicePlugin;
+
+// WAVE files are RIFF files (the callback below looks further).
+HMA_RECOGNISES("RIFF");
 
 DevicePlugin& zanto::playback::TheDevicePlugin() {
     static DevicePlugin plugin({

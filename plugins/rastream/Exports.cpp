@@ -13,8 +13,11 @@
 #include "plugins/contract/LiveHandles.h"
 #include "plugins/contract/TextAnswers.h"
 #include "plugins/rastream/RealAudio.h"
+#include "plugins/contract/Recognises.h"
 
 using rastream::CRealAudio;
+
+HMA_RECOGNISES(".ra\n.RMF");
 
 namespace {
 

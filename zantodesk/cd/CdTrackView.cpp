@@ -8,6 +8,7 @@
 #include <QUrl>
 
 #include "common/ui/BitmapButton.h"
+#include "common/ui/KeyboardNavigation.h"
 #include "common/ui/MxEvent.h"
 #include "common/ui/MxListCtrlEx.h"
 #include "common/ui/SkinApply.h"
@@ -65,6 +66,7 @@ CdTrackView::CdTrackView(QWidget* mainFrame, std::unique_ptr<CdDriveAccess> driv
     connect(&watch_, &QTimer::timeout, this, &CdTrackView::Refresh);
     buttonTimer_.setInterval(kPlayerButtonMs);
     connect(&buttonTimer_, &QTimer::timeout, this, &CdTrackView::UpdateButtons);
+    Keyboard().SetFallbackMenu(mainFrame);  // the player's menu: the way to the other windows
 }
 
 CdTrackView::~CdTrackView() {

@@ -22,8 +22,11 @@
 #include "common/ui/SkinApply.h"
 #include "common/ui/WindowShape.h"
 #include "common/ui/FileFilter.h"
+#include "common/ui/KeyboardNavigation.h"
 #include "zantodesk/player/FileListBlock.h"
 #include "zantodesk/player/PlayerControlAdapter.h"
+#include "zantodesk/player/PlayerKeys.h"
+#include "zantodesk/player/PlayerReader.h"
 #include "zantodesk/player/PlayerStrings.h"
 #include "zantodesk/player/TimeText.h"
 #include "zantodesk/playlist/PlaylistFiles.h"
@@ -114,7 +117,7 @@ ui::BitmapButton* CPlayerView::Button(int id) const {
 void CPlayerView::CreateControls() {
     for (const ButtonSkin& b : kButtons) {
         auto* button = new ui::BitmapButton(this);
-        button->setFocusPolicy(Qt::NoFocus);
+        button->SetKeyboardFocusOnly();
         if (*b.tip != '\0') button->setToolTip(QString::fromLatin1(b.tip));
         buttons_[b.id] = button;
         const int id = b.id;
@@ -135,6 +138,9 @@ void CPlayerView::CreateControls() {
     volumeSlider_->setObjectName(QStringLiteral("Slider"));
     connect(seek_, &ui::BitmapSlider::Scrolled, this, &CPlayerView::OnSeekScrolled);
     connect(volumeSlider_, &ui::BitmapSlider::Scrolled, this, &CPlayerView::OnVolumeScrolled);
+    new PlayerKeys(*this);
+    new PlayerReader(*this);
+    new ui::KeyboardNavigation(this, [this] { OnCommand(kIdExit); });
 }
 
 void CPlayerView::InitialUpdate() {
@@ -632,6 +638,9 @@ void CPlayerView::mousePressEvent(QMouseEvent* event) {
 
 void CPlayerView::contextMenuEvent(QContextMenuEvent* event) {
     QMenu menu(this);
+    // The media commands with their keys first.
+    if (auto* keys = findChild<PlayerKeys*>()) keys->AddTo(menu);
+    menu.addSeparator();
     const std::pair<const char*, int> items[] = {
         {"Playlist", kIdPlaylist}, {"CD Track", kIdCd}, {"Zanto Memory", kIdMemory}, {"Options", kIdOptions}, {"About", kIdAbout}};
     for (const auto& [text, id] : items) {

@@ -8,7 +8,11 @@ add_library(zanto_playerview STATIC
   ${CMAKE_CURRENT_LIST_DIR}/TitleMarquee.cpp
   ${CMAKE_CURRENT_LIST_DIR}/TimeText.cpp
   ${CMAKE_CURRENT_LIST_DIR}/PlayerControlAdapter.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/PlayerControlAdapter.h)
+  ${CMAKE_CURRENT_LIST_DIR}/PlayerControlAdapter.h
+  ${CMAKE_CURRENT_LIST_DIR}/PlayerKeys.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/PlayerReader.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/PlayerKeys.h
+  ${CMAKE_CURRENT_LIST_DIR}/PlayerReader.h)
 set_target_properties(zanto_playerview PROPERTIES AUTOMOC ON)
 target_link_libraries(zanto_playerview PUBLIC zanto_playercontrol zanto_pluginhost zanto_playqueue zanto_playlist zanto_skin zanto_ui Qt6::Widgets)
 
@@ -18,7 +22,7 @@ zanto_add_test(playerview_model_tests
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/tests/TitleMarqueeTest.cpp
   LIBS zanto_playerview)
 zanto_add_test(playerview_tests
-  SOURCES ${CMAKE_CURRENT_LIST_DIR}/tests/PlayerViewTest.cpp
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/tests/PlayerViewTest.cpp ${CMAKE_CURRENT_LIST_DIR}/tests/PlayerKeysTest.cpp
   LIBS zanto_playerview Qt6::Test ${MP3LAME_LIBRARY}
   LABELS gui)
 add_dependencies(playerview_tests mpegaud pcmwave pluginhost_fx_mpeg)

@@ -1,5 +1,6 @@
 # The decoder plug-in host (no toolkit: the windows and the terminal player both use it).
-add_library(zanto_pluginhost STATIC ${CMAKE_CURRENT_LIST_DIR}/PluginHost.cpp)
+add_library(zanto_pluginhost STATIC ${CMAKE_CURRENT_LIST_DIR}/PluginHost.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/PluginCache.cpp ${CMAKE_CURRENT_LIST_DIR}/LibrarySection.cpp)
 target_link_libraries(zanto_pluginhost PUBLIC zanto_stream zanto_common hma_contract ${CMAKE_DL_LIBS})
 
 find_library(MP3LAME_LIBRARY mp3lame REQUIRED)
@@ -25,9 +26,13 @@ pluginhost_fixture(fx_throws "FX_FILTER=\"Throw (*.thr)|*.thr|\"" "FX_EXT=\".thr
 
 zanto_add_test(pluginhost_tests
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/tests/PluginHostTest.cpp
+          ${CMAKE_CURRENT_LIST_DIR}/tests/PluginChoiceTest.cpp
+          ${CMAKE_CURRENT_LIST_DIR}/tests/LibrarySectionTest.cpp
   LIBS zanto_pluginhost ${MP3LAME_LIBRARY})
 add_dependencies(pluginhost_tests pluginhost_fx_wav pluginhost_fx_mpeg pluginhost_fx_refuse
                  pluginhost_fx_noopen pluginhost_fx_noprobe pluginhost_fx_partial
-                 pluginhost_fx_throws mpegaud)
+                 pluginhost_fx_throws mpegaud pcmwave cdtrack midiseq rastream)
 target_compile_definitions(pluginhost_tests PRIVATE
-  PLUGINHOST_FIXTURES="${PLUGINHOST_FIXTURES}" MPEGAUD_PLUGIN="$<TARGET_FILE:mpegaud>")
+  PLUGINHOST_FIXTURES="${PLUGINHOST_FIXTURES}" MPEGAUD_PLUGIN="$<TARGET_FILE:mpegaud>"
+  PCMWAVE_PLUGIN="$<TARGET_FILE:pcmwave>" CDTRACK_PLUGIN="$<TARGET_FILE:cdtrack>"
+  MIDISEQ_PLUGIN="$<TARGET_FILE:midiseq>" RASTREAM_PLUGIN="$<TARGET_FILE:rastream>")

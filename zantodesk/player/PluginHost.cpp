@@ -59,21 +59,50 @@ void PluginHost::Initialise(std::string* filterText) {
     if (!filterText) return;
     *filterText = settings::ReadSfmt();
     if (filterText->empty()) {
+        PluginCache& cache = Cache();
         for (size_t i = 0; i < plugins_.size();) {
+            // A library probed before, and unchanged since, is not loaded again.
+            const PluginFacts* facts = cache.Facts(plugins_[i]);
             std::string filter;
-            if (ProbeLibrary(plugins_[i], &filter, nullptr)) {
+            bool usable = false;
+            if (facts && facts->probed) {
+                usable = facts->usable;
+                filter = facts->filter;
+            } else {
+                usable = Probe(plugins_[i], &filter, nullptr);
+                cache.RecordProbe(plugins_[i], usable, filter, nullptr);
+            }
+            if (usable) {
                 AddFilterText(*filterText, filter);
                 ++i;
             } else {
                 plugins_.erase(plugins_.begin() + static_cast<long>(i));
             }
         }
+        cache.Save();
         settings::WriteSfmt(*filterText);
     }
     *filterText += kAllFilesFilter;
 }
 
+PluginCache& PluginHost::Cache() {
+    if (!cache_) cache_ = std::make_unique<PluginCache>();
+    return *cache_;
+}
+
 bool PluginHost::ProbeLibrary(const std::string& path, std::string* filter, std::string* name) {
+    std::string text, answeredName;
+    const bool usable = Probe(path, &text, name ? &answeredName : nullptr);
+    PluginCache cache;
+    const bool named = name && usable && !answeredName.empty();
+    cache.RecordProbe(path, usable, text, named ? &answeredName : nullptr);
+    cache.Save();
+    if (usable && filter) *filter = text;
+    if (named) *name = answeredName;
+    return usable;
+}
+
+bool PluginHost::Probe(const std::string& path, std::string* filter, std::string* name) {
     void* library = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (!library) return false;
     auto canBeOpen = Lookup<hma::CanBeOpenFn>(library, "CanBeOpen");
@@ -127,6 +156,29 @@ bool PluginHost::Bind(void* library) {
     return true;
 }
 
+void* PluginHost::Ask(const std::string& plugin, CMediaFileStream& stream, int32_t* answer) {
+    *answer = kNotAsked;
+    void* library = dlopen(plugin.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (!library) return nullptr;
+    if (auto canBeOpen = Lookup<hma::CanBeOpenFn>(library, "CanBeOpen")) {
+        // Each plug-in looks at the file from its start, whatever the one before it read.
+        try {
+            stream.SeekToBegin();
+        } catch (const FileError&) {
+        }
+        // A plug-in should catch the stream's file errors itself; one that lets them through
+        // has not recognised the file.
+        try {
+            *answer = canBeOpen(&stream);
+        } catch (...) {
+            *answer = HMA_OPEN_NO;
+        }
+        if (*answer != HMA_OPEN_NO && Bind(library)) return library;
+    }
+    dlclose(library);
+    return nullptr;
+}
+
 int32_t PluginHost::OpenFile(const std::string& path) {
     // One file at a time: what is still held is released, not leaked.
     Close();
@@ -135,35 +187,54 @@ int32_t PluginHost::OpenFile(const std::string& path) {
     auto stream = std::make_unique<CMediaFileStream>();
     if (!stream->Open(path.c_str())) return 0;
 
+    // The file's first bytes tell which libraries cannot take it; those are not loaded.
+    std::string head;
+    bool headKnown = false;
+    try {
+        char bytes[16];
+        stream->SeekToBegin();
+        head.assign(bytes, stream->Read(bytes, sizeof bytes));
+        headKnown = true;
+    } catch (const FileError&) {
+    }
+    PluginCache& cache = Cache();
     void* chosen = nullptr;
+    size_t chosenIndex = 0;
     int32_t answer = HMA_OPEN_NO;
-    for (const std::string& plugin : plugins_) {
-        void* library = dlopen(plugin.c_str(), RTLD_NOW | RTLD_LOCAL);
-        if (!library) continue;
-        auto canBeOpen = Lookup<hma::CanBeOpenFn>(library, "CanBeOpen");
-        if (canBeOpen) {
-            // Each plug-in looks at the file from its start, whatever the one before it read.
-            try {
-                stream->SeekToBegin();
-            } catch (const FileError&) {
-            }
-            // A plug-in should catch the stream's file errors itself; one that lets them through
-            // has not recognised the file.
-            try {
-                answer = canBeOpen(stream.get());
-            } catch (...) {
-                answer = HMA_OPEN_NO;
-            }
-            if (answer != HMA_OPEN_NO && Bind(library)) {
+    bool refusedByOne = false;  // a library looked and said no: there is a sound output
+    std::vector<size_t> passedOver;
+    for (size_t i = 0; i < plugins_.size() && !chosen; ++i) {
+        const PluginFacts* facts = headKnown ? cache.Facts(plugins_[i]) : nullptr;
+        if (facts && !facts->MayTake(head)) {
+            passedOver.push_back(i);
+            continue;
+        }
+        chosen = Ask(plugins_[i], *stream, &answer);
+        chosenIndex = i;
+        refusedByOne = refusedByOne || answer == HMA_OPEN_NO;
+    }
+    // Every plug-in refuses any file for want of a sound output before it looks at the file, so
+    // a refusal, or no answer from anyone, leaves open whether the first library passed over
+    // would have answered so. Asking the first that answers settles it: a "no" from it means
+    // there is an output, and the others promised to refuse the file then.
+    if (!passedOver.empty() && !refusedByOne && (!chosen || answer != HMA_OPEN_YES)) {
+        for (size_t j : passedOver) {
+            int32_t earlier = kNotAsked;
+            // Ask binds the exports only of a library it keeps.
+            if (void* library = Ask(plugins_[j], *stream, &earlier)) {
+                if (chosen) dlclose(chosen);
                 chosen = library;
+                chosenIndex = j;
+                answer = earlier;
                 break;
             }
+            if (earlier == HMA_OPEN_NO) break;
         }
-        answer = HMA_OPEN_NO;
-        dlclose(library);
     }
+    cache.Save();
     if (!chosen) return 0;
     library_ = chosen;
+    chosen_ = plugins_[chosenIndex];
     stream_ = std::move(stream);
     if (answer != HMA_OPEN_YES) return answer;
 
@@ -177,6 +248,7 @@ int32_t PluginHost::OpenFile(const std::string& path) {
         ReleaseStream();
         dlclose(library_);
         library_ = nullptr;
+        chosen_.clear();
         return 0;
     }
     handle_ = handle;
@@ -200,6 +272,7 @@ void PluginHost::Close() {
         dlclose(library_);
         library_ = nullptr;
     }
+    chosen_.clear();
     ReleaseStream();
     duration_ = -1;
 }

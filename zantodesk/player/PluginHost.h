@@ -3,12 +3,15 @@
 // the file-dialog filter text from their answers, picks the plug-in for a file and forwards the
 // playback requests to it. One object per user (the player, the playlist editor); all calls on
 // one thread. Independent of any toolkit, so terminal programs use it as the windows do.
+// A library is loaded only when a file may be of its kind: what the choice needs beforehand
+// (which files it takes, its filter text) comes from the plug-in cache beside the settings.
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "plugins/contract/HmaPlugin.h"
+#include "zantodesk/player/PluginCache.h"
 
 class CMediaFileStream;
 
@@ -39,6 +42,8 @@ public:
     const std::vector<std::string>& Plugins() const { return plugins_; }
     void SetPlugins(std::vector<std::string> plugins) { plugins_ = std::move(plugins); }
     const std::string& FileName() const { return fileName_; }
+    // The library of the plug-in chosen for the file held; empty when none.
+    const std::string& ChosenPlugin() const { return chosen_; }
     const std::string& Folder() const { return folder_; }
 
     // 0: no plug-in could open the file; 1: opened; 3: the chosen plug-in refused it for now
@@ -59,7 +64,7 @@ public:
     void ErrorText(std::string& text);
 
     // Loads a library and asks whether it is a plug-in; on success gives its filter text and,
-    // when name is given and answered, its display name.
+    // when name is given and answered, its display name. The answers refresh the plug-in cache.
     static bool ProbeLibrary(const std::string& path, std::string* filter, std::string* name);
     // Adds a plug-in's filter text: in front when it lists "*.mp" patterns, else at the end.
     static void AddFilterText(std::string& filterText, const std::string& pluginFilter);
@@ -77,6 +82,13 @@ private:
     };
     bool Bind(void* library);
     void ReleaseStream();
+    static bool Probe(const std::string& path, std::string* filter, std::string* name);
+    // Loads the library and asks it about the stream's file; the bound library when it answers
+    // nonzero, else null with the library unloaded. *answer: CanBeOpen's answer, or kNotAsked
+    // when the library did not load or lacks CanBeOpen.
+    static constexpr int32_t kNotAsked = -1;
+    void* Ask(const std::string& plugin, CMediaFileStream& stream, int32_t* answer);
+    PluginCache& Cache();
 
     std::string folder_;
     std::vector<std::string> plugins_;
@@ -85,7 +97,9 @@ private:
     std::unique_ptr<CMediaFileStream> stream_;
     int32_t duration_ = -1;
     void* library_ = nullptr;
+    std::string chosen_;
     Exports exports_;
+    std::unique_ptr<PluginCache> cache_;
 };
 
 }  // namespace zanto

@@ -4,6 +4,7 @@
 #include <QDrag>
 #include <QDragEnterEvent>
 #include <QFileInfo>
+#include <QKeyEvent>
 #include <QMimeData>
 #include <QPainter>
 #include <QHelpEvent>
@@ -17,6 +18,7 @@
 #include "common/Settings.h"
 #include "common/ui/BitmapButton.h"
 #include "common/ui/DropAction.h"
+#include "common/ui/KeyboardNavigation.h"
 #include "common/ui/FileFilter.h"
 #include "common/ui/LatchButton.h"
 #include "common/ui/MxEvent.h"
@@ -172,6 +174,7 @@ PlaylistView::PlaylistView(QWidget* mainFrame, player::PlayQueue& queue, QWidget
     rowTimer_.setInterval(kRowTimerMs);
     connect(&buttonTimer_, &QTimer::timeout, this, &PlaylistView::UpdateButtons);
     connect(&rowTimer_, &QTimer::timeout, this, &PlaylistView::UpdateRows);
+    Keyboard().SetFallbackMenu(mainFrame);  // the player's menu: the way to the other windows
 }
 
 PlaylistView::~PlaylistView() = default;
@@ -422,6 +425,11 @@ bool PlaylistView::event(QEvent* event) {
     if (ui::MxEvent::Is(event, ui::kMxListCtrlEx)) {
         auto* message = static_cast<ui::MxEvent*>(event);
         message->result = IconClicked(message->wParam) ? 1 : 0;
+        return true;
+    }
+    // Delete in the list (the list hands it to the view) removes the selected rows.
+    if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Delete) {
+        Remove();
         return true;
     }
     return QWidget::event(event);

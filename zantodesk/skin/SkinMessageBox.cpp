@@ -5,6 +5,7 @@
 #include <QPainter>
 
 #include "common/ui/BitmapButton.h"
+#include "common/ui/ReaderText.h"
 #include "common/ui/TextUtil.h"
 #include "common/ui/WindowShape.h"
 #include "resources/Pictures.h"
@@ -94,6 +95,16 @@ int MessageBoxDefaultButton(unsigned type) {
     return pictures[static_cast<size_t>(index)] != 0 ? index : 0;
 }
 
+namespace {
+
+// A reader names a button by the answer it gives (its picture shows that word).
+QString AnswerName(int answer) {
+    static const char* const kNames[] = {"", "OK", "Cancel", "Abort", "Retry", "Ignore", "Yes", "No"};
+    return answer > 0 && answer < 8 ? QString::fromLatin1(kNames[answer]) : QString();
+}
+
+}  // namespace
+
 SkinMessageDialog::SkinMessageDialog(const QString& text, QWidget* owner, unsigned type)
     : QDialog(owner, Qt::Dialog | Qt::FramelessWindowHint), text_(text), type_(type) {
     setModal(true);
@@ -118,7 +129,7 @@ SkinMessageDialog::SkinMessageDialog(const QString& text, QWidget* owner, unsign
             continue;
         }
         button->SetOwnedPictures(picture, palette);
-        button->setAccessibleName(QStringLiteral("%1").arg(kButtonIds[i]));
+        button->setAccessibleName(AnswerName(MessageBoxAnswer(type_, static_cast<int>(i))));
         rowWidth += button->FrameSize().width() + (shown > 0 ? 5 : 0);
         ++shown;
         const int answer = MessageBoxAnswer(type_, static_cast<int>(i));
@@ -133,6 +144,11 @@ SkinMessageDialog::SkinMessageDialog(const QString& text, QWidget* owner, unsign
         x += button->FrameSize().width() + 5;
     }
     setMask(ui::BoxShape(layout_.window));
+    // The box paints its text; a reader gets it as the dialog's description and as a text.
+    setAccessibleDescription(text_);
+    auto* reader = new ui::ReaderText(QStringLiteral("Message"), this);
+    reader->setText(text_);
+    reader->setGeometry(QRect(QPoint(kCell, kCell), QPoint(layout_.window.width() - kCell - 1, layout_.window.height() - kBottomCell - 1)));
 
     timer_.setInterval(kMessageBoxTimerMs);
     connect(&timer_, &QTimer::timeout, this, &SkinMessageDialog::FirstTick);

@@ -52,7 +52,7 @@ TEST(PcmSinkTest, PlaysWhatIsWrittenAndCountsTheFrames) {
 
     // More than the ring holds: Write takes what fits and says how much; the second half goes
     // through Reserve and Commit, as a decoder writing in place does.
-    constexpr size_t kFrames = 100000;
+    constexpr size_t kFrames = 300000;
     std::vector<int16_t> pcm(2 * kFrames);
     for (size_t i = 0; i < pcm.size(); ++i) pcm[i] = int16_t(1 + i % 1000);
     size_t written = sink->Write(pcm.data(), kFrames);

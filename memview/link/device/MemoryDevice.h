@@ -11,6 +11,7 @@
 #include <string>
 #include <typeinfo>
 #include <utility>
+#include <vector>
 
 #include "common/Clock.h"
 #include "memview/link/device/DeviceError.h"
@@ -84,7 +85,10 @@ public:
     void SendCommand(uint8_t command);
     void SendData(uint8_t data);
     void SendDataFast(uint8_t data);  // one strobe edge per byte
+    // The same register operations as the single-byte calls, handed to the driver as one run.
+    void SendDataFast(const uint8_t* data, size_t count);
     uint8_t ReadByte();
+    void ReadBytes(uint8_t* out, size_t count);
     void ResetLink();                 // control = data strobe only
     bool WaitReady();                 // Timeout after 1000 ms
     uint8_t ControlShadow() const { return control_; }
@@ -259,6 +263,7 @@ private:
     uint16_t portKind_ = 0xFFFF;
     uint8_t savedEcp_ = 0;
     uint8_t control_ = 0;
+    std::vector<RegisterAccess> run_;  // the register run of the byte stream being moved
     uint8_t registerRoute_ = 0;  // 0 not yet known, 1 straight to the driver, 2 virtual
     MemoryType memoryType_ = MemoryType::Internal;
     int64_t lastLinkEnd_;

@@ -30,6 +30,16 @@ bool PortDriver::ListPorts(std::array<PortRecord, 4>& slots) {
     return true;
 }
 
+void PortDriver::AccessRegisters(RegisterAccess* accesses, size_t count) {
+    for (size_t i = 0; i < count; ++i) {
+        RegisterAccess& a = accesses[i];
+        if (a.read)
+            a.value = ReadRegister(a.address);
+        else
+            WriteRegister(a.address, a.value);
+    }
+}
+
 uint16_t PortDriver::AcquireCount() const {
     std::lock_guard lock(countMutex_);
     return acquireCount_;

@@ -4,12 +4,20 @@
 // link shares its acquire count, so the port is claimed by the first link and given back by the
 // last. Two drivers exist: Linux ppdev (real hardware) and the built-in virtual player.
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <mutex>
 #include <string>
 
 namespace zanto {
+
+// One register access of a run: a write of value, or a read that leaves its answer in value.
+struct RegisterAccess {
+    uint16_t address = 0;  // absolute I/O address
+    uint8_t value = 0;
+    bool read = false;
+};
 
 // What the driver tells about one port.
 struct PortRecord {
@@ -41,6 +49,10 @@ public:
     // Register access at an absolute I/O address (base + offset).
     virtual uint8_t ReadRegister(uint16_t address) = 0;
     virtual void WriteRegister(uint16_t address, uint8_t value) = 0;
+    // A run of accesses in order, exactly as the single calls would make them. By default one
+    // single call each; a driver that can take a whole run at once (the virtual player) saves a
+    // call per access on the byte streams of page reads and programs.
+    virtual void AccessRegisters(RegisterAccess* accesses, size_t count);
 
     // One entry per slot LPT1..LPT4.
     virtual std::array<PortDiagnosis, 4> Diagnose() = 0;

@@ -164,6 +164,35 @@ void VirtualPlayer::OnDataByte(uint8_t byte) {
     }
 }
 
+size_t VirtualPlayer::TakeProgramStream(const RegisterAccess* run, size_t count, uint16_t base) {
+    const auto controlAddress = static_cast<uint16_t>(base + 2);
+    // A cut of the cable or the power within the run is left to the single steps.
+    const uint64_t done = reads_ + writes_;
+    const uint64_t beforeCut = deadAt_ > done ? deadAt_ - done : 0;
+    size_t pairs = count / 2;
+    if (beforeCut / 2 < pairs) pairs = static_cast<size_t>(beforeCut / 2);
+    // Locals, not members: the byte stores below would make the compiler reload every member.
+    uint8_t control = control_;
+    uint32_t fill = programFill_;
+    uint8_t last = data_;
+    size_t i = 0;
+    for (; i < pairs; ++i) {
+        const RegisterAccess& data = run[2 * i];
+        const RegisterAccess& strobe = run[2 * i + 1];
+        if (data.read || strobe.read || data.address != base || strobe.address != controlAddress ||
+            (control ^ strobe.value) != 0x04 || (strobe.value & 0x08))
+            break;
+        last = data.value;
+        control = strobe.value;
+        if (fill < kPageRawSize) programBuffer_[fill++] = last;
+    }
+    writes_ += 2 * i;
+    data_ = last;
+    control_ = control;
+    programFill_ = fill;
+    return 2 * i;
+}
+
 void VirtualPlayer::OnFastByte(uint8_t byte) {
     if (programFill_ < kPageRawSize) programBuffer_[programFill_++] = byte;
     if (speedLimit_) Pace(1);

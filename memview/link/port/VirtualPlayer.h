@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "common/Clock.h"
+#include "memview/link/port/PortDriver.h"
 #include "memview/link/protocol/FlashGeometry.h"
 #include "memview/link/port/VirtualFlashImage.h"
 
@@ -98,6 +99,14 @@ public:
         }
     }
 
+    // The leading accesses of a run that stream page-program bytes (a data byte, then the data
+    // strobe flipped), taken in one go with the same effect and count as one by one; returns
+    // how many were taken (0 when the run does not begin so). Addresses are absolute.
+    size_t TakeProgramBytes(const RegisterAccess* run, size_t count, uint16_t base) {
+        if (mode_ != Mode::Fast || speedLimit_ || !answering_) return 0;
+        return TakeProgramStream(run, count, base);
+    }
+
     // ---- Register traffic ------------------------------------------------------------------
     uint64_t RegisterReads() const { return reads_; }
     uint64_t RegisterWrites() const { return writes_; }
@@ -164,6 +173,7 @@ private:
     void OnCommand(uint8_t command);
     void OnDataByte(uint8_t byte);
     void OnFastByte(uint8_t byte);
+    size_t TakeProgramStream(const RegisterAccess* run, size_t count, uint16_t base);
     void OnFlashCommand(uint8_t command);
     void OnAddressByte(uint8_t byte);
     uint8_t NextOutputByte();

@@ -63,6 +63,23 @@ void VirtualPortDriver::WriteRegister(uint16_t address, uint8_t value) {
     if (offset <= 2) player_->WriteRegister(offset, value);
 }
 
+void VirtualPortDriver::AccessRegisters(RegisterAccess* accesses, size_t count) {
+    // The player's register calls are inline: a run costs one virtual call, not one per access.
+    VirtualPlayer& player = *player_;
+    for (size_t i = 0; i < count; ++i) {
+        if (size_t taken = player.TakeProgramBytes(accesses + i, count - i, kVirtualPortBase)) {
+            i += taken - 1;
+            continue;
+        }
+        RegisterAccess& a = accesses[i];
+        const uint16_t offset = static_cast<uint16_t>(a.address - kVirtualPortBase);
+        if (a.read)
+            a.value = offset <= 2 ? player.ReadRegister(offset) : 0xFF;
+        else if (offset <= 2)
+            player.WriteRegister(offset, a.value);
+    }
+}
+
 bool VirtualPortDriver::BeginList() {
     listed_ = false;
     return true;

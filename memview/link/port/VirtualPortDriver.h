@@ -28,6 +28,7 @@ public:
 
     uint8_t ReadRegister(uint16_t address) override;
     void WriteRegister(uint16_t address, uint8_t value) override;
+    void AccessRegisters(RegisterAccess* accesses, size_t count) override;
     std::array<PortDiagnosis, 4> Diagnose() override;
 
 protected:

@@ -46,9 +46,9 @@ bool MemoryDevice::ReadPage(uint8_t chip, const BlockAddress& address, uint8_t* 
     SendData(static_cast<uint8_t>(page >> 8));
     if (!WaitReady()) return false;
     SendCommand(0xA0);
-    for (size_t i = 0; i < kPageDataSize; ++i) data[i] = ReadByte();
+    ReadBytes(data, kPageDataSize);
     uint8_t spare[kPageSpareSize];
-    for (size_t i = 0; i < kPageSpareSize; ++i) spare[i] = ReadByte();
+    ReadBytes(spare, kPageSpareSize);
     if (!WaitReady()) return false;
     if (spareOut)
         for (size_t i = 0; i < kPageSpareSize; ++i) spareOut[i] = spare[i];
@@ -74,8 +74,8 @@ bool MemoryDevice::ProgramPage(uint8_t chip, const BlockAddress& address, const 
     SendData(static_cast<uint8_t>(page & 0xFF));
     SendData(static_cast<uint8_t>(page >> 8));
     SendCommand(0xA3);
-    for (size_t i = 0; i < kPageDataSize; ++i) SendDataFast(data[i]);
-    for (size_t i = 0; i < kPageSpareSize; ++i) SendDataFast(spare[i]);
+    SendDataFast(data, kPageDataSize);
+    SendDataFast(spare, kPageSpareSize);
     SendCommand(0xA1);
     SendData(0x10);
     if (!WaitReady()) return false;

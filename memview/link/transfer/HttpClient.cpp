@@ -1,11 +1,10 @@
 #include "memview/link/transfer/HttpClient.h"
 
-#include <curl/curl.h>
-
 #include <atomic>
 #include <memory>
 #include <mutex>
 
+#include "memview/link/transfer/CurlLibrary.h"
 #include "memview/link/transfer/WebAddress.h"
 
 namespace zanto {
@@ -14,11 +13,6 @@ namespace {
 
 constexpr long kPollMilliseconds = 50;
 constexpr long kMaxRedirects = 10;
-
-void GlobalInit() {
-    static std::once_flag once;
-    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-}
 
 // Bytes that cannot stand in a request line are sent percent-encoded; everything else as given.
 std::string EncodeObject(const std::string& object) {
@@ -70,13 +64,13 @@ size_t OnHeader(char*, size_t size, size_t n, void* user) {
 bool Respond(Transfer& t) {
     if (t.responded) return !t.wrongStatus;
     t.responded = true;
-    curl_easy_getinfo(t.easy, CURLINFO_RESPONSE_CODE, &t.status);
+    Curl().easy_getinfo(t.easy, CURLINFO_RESPONSE_CODE, &t.status);
     if (t.status != 200) {
         t.wrongStatus = true;
         return false;
     }
     curl_off_t length = -1;
-    curl_easy_getinfo(t.easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
+    Curl().easy_getinfo(t.easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
     t.sink->OnResponse(length < 0 ? -1 : int64_t(length));
     return true;
 }
@@ -98,19 +92,18 @@ size_t OnBody(char* data, size_t size, size_t n, void* user) {
 }
 
 struct EasyDeleter {
-    void operator()(CURL* c) const { curl_easy_cleanup(c); }
+    void operator()(CURL* c) const { Curl().easy_cleanup(c); }
 };
 struct MultiDeleter {
-    void operator()(CURLM* m) const { curl_multi_cleanup(m); }
+    void operator()(CURLM* m) const { Curl().multi_cleanup(m); }
 };
 struct ListDeleter {
-    void operator()(curl_slist* l) const { curl_slist_free_all(l); }
+    void operator()(curl_slist* l) const { Curl().slist_free_all(l); }
 };
 
 }  // namespace
 
 HttpResult HttpGet(const std::string& source, HttpSink& sink, const HttpGetOptions& options) {
-    GlobalInit();
     HttpResult result;
     Clock& clock = options.clock ? *options.clock : Clock::System();
     auto cancelled = [&] { return options.cancelled && options.cancelled(); };
@@ -120,8 +113,12 @@ HttpResult HttpGet(const std::string& source, HttpSink& sink, const HttpGetOptio
         result.error = "not a usable web address";
         return result;
     }
-    std::unique_ptr<CURL, EasyDeleter> easy(curl_easy_init());
-    std::unique_ptr<CURLM, MultiDeleter> multi(curl_multi_init());
+    if (!Curl().loaded) {
+        result.error = "the HTTP library (libcurl) cannot be loaded";
+        return result;
+    }
+    std::unique_ptr<CURL, EasyDeleter> easy(Curl().easy_init());
+    std::unique_ptr<CURLM, MultiDeleter> multi(Curl().multi_init());
     if (!easy || !multi) {
         result.error = "the HTTP client cannot start";
         return result;
@@ -138,30 +135,30 @@ HttpResult HttpGet(const std::string& source, HttpSink& sink, const HttpGetOptio
             result.error = "the proxy setting is not \"server:port\"";
             return result;
         }
-        curl_easy_setopt(e, CURLOPT_PROXY, ("http://" + proxy->host).c_str());
-        curl_easy_setopt(e, CURLOPT_PROXYPORT, long(proxy->port));
-        curl_easy_setopt(e, CURLOPT_PROXYTYPE, long(CURLPROXY_HTTP));
+        Curl().easy_setopt(e, CURLOPT_PROXY, ("http://" + proxy->host).c_str());
+        Curl().easy_setopt(e, CURLOPT_PROXYPORT, long(proxy->port));
+        Curl().easy_setopt(e, CURLOPT_PROXYTYPE, long(CURLPROXY_HTTP));
         std::string user, password;
         // The proxy's own credentials are for the proxy only, never forwarded to the server.
         if (SplitCredentials(*proxy, user, password)) {
-            curl_easy_setopt(e, CURLOPT_PROXYUSERNAME, user.c_str());
-            curl_easy_setopt(e, CURLOPT_PROXYPASSWORD, password.c_str());
-            curl_easy_setopt(e, CURLOPT_PROXYAUTH, long(CURLAUTH_BASIC));
+            Curl().easy_setopt(e, CURLOPT_PROXYUSERNAME, user.c_str());
+            Curl().easy_setopt(e, CURLOPT_PROXYPASSWORD, password.c_str());
+            Curl().easy_setopt(e, CURLOPT_PROXYAUTH, long(CURLAUTH_BASIC));
         }
     }
     // Without the setting the system's own proxy configuration (the environment) applies.
     std::string url = UrlOf(*target);
-    curl_easy_setopt(e, CURLOPT_URL, url.c_str());
+    Curl().easy_setopt(e, CURLOPT_URL, url.c_str());
     std::string user, password;
     if (SplitCredentials(*target, user, password)) {
-        curl_easy_setopt(e, CURLOPT_USERNAME, user.c_str());
-        curl_easy_setopt(e, CURLOPT_PASSWORD, password.c_str());
-        curl_easy_setopt(e, CURLOPT_HTTPAUTH, long(CURLAUTH_BASIC));
+        Curl().easy_setopt(e, CURLOPT_USERNAME, user.c_str());
+        Curl().easy_setopt(e, CURLOPT_PASSWORD, password.c_str());
+        Curl().easy_setopt(e, CURLOPT_HTTPAUTH, long(CURLAUTH_BASIC));
     }
 
     std::unique_ptr<curl_slist, ListDeleter> headers;
     for (const char* h : {"Pragma: no-cache", "Cache-Control: no-cache"}) {
-        curl_slist* grown = curl_slist_append(headers.get(), h);
+        curl_slist* grown = Curl().slist_append(headers.get(), h);
         if (!grown) {
             result.error = "out of memory";
             return result;
@@ -170,38 +167,38 @@ HttpResult HttpGet(const std::string& source, HttpSink& sink, const HttpGetOptio
         headers.reset(grown);
     }
     std::string accept = std::string("Accept: ") + kHttpAcceptTypes;
-    if (curl_slist* grown = curl_slist_append(headers.get(), accept.c_str())) {
+    if (curl_slist* grown = Curl().slist_append(headers.get(), accept.c_str())) {
         headers.release();
         headers.reset(grown);
     }
-    curl_easy_setopt(e, CURLOPT_HTTPHEADER, headers.get());
-    curl_easy_setopt(e, CURLOPT_USERAGENT, kHttpUserAgent);
-    curl_easy_setopt(e, CURLOPT_HTTPGET, 1L);
-    curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(e, CURLOPT_BUFFERSIZE, long(kHttpPieceBytes));
-    curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, 1L);
-    curl_easy_setopt(e, CURLOPT_MAXREDIRS, kMaxRedirects);
-    curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(e, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(e, CURLOPT_HEADERFUNCTION, OnHeader);
-    curl_easy_setopt(e, CURLOPT_HEADERDATA, &t);
-    curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, OnBody);
-    curl_easy_setopt(e, CURLOPT_WRITEDATA, &t);
+    Curl().easy_setopt(e, CURLOPT_HTTPHEADER, headers.get());
+    Curl().easy_setopt(e, CURLOPT_USERAGENT, kHttpUserAgent);
+    Curl().easy_setopt(e, CURLOPT_HTTPGET, 1L);
+    Curl().easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
+    Curl().easy_setopt(e, CURLOPT_BUFFERSIZE, long(kHttpPieceBytes));
+    Curl().easy_setopt(e, CURLOPT_FOLLOWLOCATION, 1L);
+    Curl().easy_setopt(e, CURLOPT_MAXREDIRS, kMaxRedirects);
+    Curl().easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http,https");
+    Curl().easy_setopt(e, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    Curl().easy_setopt(e, CURLOPT_HEADERFUNCTION, OnHeader);
+    Curl().easy_setopt(e, CURLOPT_HEADERDATA, &t);
+    Curl().easy_setopt(e, CURLOPT_WRITEFUNCTION, OnBody);
+    Curl().easy_setopt(e, CURLOPT_WRITEDATA, &t);
 
-    curl_multi_add_handle(multi.get(), e);
+    Curl().multi_add_handle(multi.get(), e);
     Clock::Duration lastActivity = clock.Now();
     uint64_t seen = 0;
     bool stalled = false;
     bool stopped = false;
     int running = 1;
     while (running) {
-        if (curl_multi_perform(multi.get(), &running) != CURLM_OK) break;
+        if (Curl().multi_perform(multi.get(), &running) != CURLM_OK) break;
         if (!running) break;
         if (cancelled()) {
             stopped = true;
             break;
         }
-        curl_multi_poll(multi.get(), nullptr, 0, kPollMilliseconds, nullptr);
+        Curl().multi_poll(multi.get(), nullptr, 0, kPollMilliseconds, nullptr);
         if (uint64_t now = t.activity.load(); now != seen) {
             seen = now;
             lastActivity = clock.Now();
@@ -213,13 +210,13 @@ HttpResult HttpGet(const std::string& source, HttpSink& sink, const HttpGetOptio
     CURLcode code = CURLE_OK;
     bool finished = false;
     int left = 0;
-    while (CURLMsg* msg = curl_multi_info_read(multi.get(), &left)) {
+    while (CURLMsg* msg = Curl().multi_info_read(multi.get(), &left)) {
         if (msg->msg == CURLMSG_DONE && msg->easy_handle == e) {
             code = msg->data.result;
             finished = true;
         }
     }
-    curl_multi_remove_handle(multi.get(), e);
+    Curl().multi_remove_handle(multi.get(), e);
 
     if (!t.responded && finished && code == CURLE_OK) Respond(t);  // a 200 without a body
     result.status = t.status;
@@ -232,7 +229,7 @@ HttpResult HttpGet(const std::string& source, HttpSink& sink, const HttpGetOptio
     } else if (!finished) {
         result.error = "the HTTP client stopped";
     } else if (code != CURLE_OK) {
-        result.error = curl_easy_strerror(code);
+        result.error = Curl().easy_strerror(code);
     } else {
         result.outcome = HttpOutcome::Ok;
     }

@@ -1,16 +1,30 @@
-// Decoding speed of the MPEG audio plug-in against the mpg123 program's test mode (decoding
-// without output) on the same file in the same run, and the cost of the query exports.
-// The plug-in plays to the audio library's disk driver writing to /dev/null without pacing.
+// Decoding cost of the MPEG audio plug-in against the mpg123 program's test mode (decoding
+// without output), like with like: both whole processes on the same dense, music-like file
+// (many partials with moving levels over shaped noise, joint stereo), started directly (no
+// shell), in interleaved rounds whose order alternates. `zantoplay` plays through the audio
+// library's disk driver into /dev/null without pacing. Reported: the median processor time of
+// each, and the median, lowest and highest per-round ratio zantoplay / mpg123.
+// ZANTO_BENCH_MP3_MINUTES (default 30) sets the length, ZANTO_BENCH_ROUNDS (default 7) the
+// rounds; the file is made once and kept in the temporary folder for later runs.
+// ZANTO_BENCH_ZANTOPLAY names another build's zantoplay (its plug-ins beside it), to compare.
+// BM_QueryExport times the query exports in-process.
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <lame/lame.h>
+#include <spawn.h>
 #include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <random>
 #include <string>
+#include <vector>
 
 #include "common/Clock.h"
 #include "common/stream/MediaFileStream.h"
@@ -18,25 +32,184 @@
 #include "common/testing/Mp3Fixture.h"
 #include "plugins/contract/HmaPlugin.h"
 
+extern char** environ;
+
 namespace {
 
-constexpr double kSeconds = 120.0;
+namespace fs = std::filesystem;
 
-const std::string& Mp3File() {
+int EnvNumber(const char* name, int fallback) {
+    const char* v = std::getenv(name);
+    return v && std::atoi(v) > 0 ? std::atoi(v) : fallback;
+}
+
+// Twenty-four partials spread over 60 Hz to 12 kHz whose levels drift, each placed somewhere
+// between the channels, over noise that falls off towards high frequencies: a signal dense
+// enough that every scale factor band carries something, as music does. Encoded at 192 kbit/s,
+// joint stereo.
+bool WriteDenseMp3(const std::string& path, int seconds) {
+    constexpr int kRate = 44100, kPartials = 24, kBlock = 1152 * 16;
+    lame_t lame = lame_init();
+    if (!lame) return false;
+    lame_set_in_samplerate(lame, kRate);
+    lame_set_num_channels(lame, 2);
+    lame_set_mode(lame, JOINT_STEREO);
+    lame_set_brate(lame, 192);
+    lame_set_quality(lame, 5);
+    if (lame_init_params(lame) < 0) {
+        lame_close(lame);
+        return false;
+    }
+    std::mt19937 random(20240611);
+    std::uniform_real_distribution<double> unit(0, 1);
+    struct Partial {
+        double step, phase, pan, drift, depth;
+    };
+    std::vector<Partial> partials;
+    for (int i = 0; i < kPartials; ++i) {
+        double hz = 60 * std::pow(200.0, (i + unit(random)) / kPartials);
+        partials.push_back({2 * M_PI * hz / kRate, 2 * M_PI * unit(random), unit(random),
+                            2 * M_PI * (0.05 + 0.5 * unit(random)) / kRate, 0.5 + 0.5 * unit(random)});
+    }
+    std::normal_distribution<double> noise(0, 1);
+    double pinkL = 0, pinkR = 0;
+    FILE* f = std::fopen(path.c_str(), "wb");
+    bool ok = f != nullptr;
+    std::vector<short> left(kBlock), right(kBlock);
+    std::vector<unsigned char> out(static_cast<size_t>(1.25 * kBlock + 7200));
+    for (long done = 0, total = long(seconds) * kRate; ok && done < total; done += kBlock) {
+        const int n = int(std::min<long>(kBlock, total - done));
+        for (int s = 0; s < n; ++s) {
+            const double t = double(done + s);
+            double l = 0, r = 0;
+            for (const Partial& p : partials) {
+                const double level = p.depth * (0.6 + 0.4 * std::sin(p.drift * t)) / kPartials;
+                const double v = level * std::sin(p.step * t + p.phase);
+                l += v * (1 - p.pan);
+                r += v * p.pan;
+            }
+            // One-pole low-passed noise, partly shared between the channels.
+            const double shared = noise(random);
+            pinkL = 0.97 * pinkL + 0.03 * (shared + 0.5 * noise(random));
+            pinkR = 0.97 * pinkR + 0.03 * (shared + 0.5 * noise(random));
+            left[s] = short(std::clamp(1.6 * l + 0.8 * pinkL, -1.0, 1.0) * 30000);
+            right[s] = short(std::clamp(1.6 * r + 0.8 * pinkR, -1.0, 1.0) * 30000);
+        }
+        int bytes = lame_encode_buffer(lame, left.data(), right.data(), n, out.data(), int(out.size()));
+        ok = bytes >= 0 && std::fwrite(out.data(), 1, size_t(bytes), f) == size_t(bytes);
+    }
+    if (ok) {
+        int bytes = lame_encode_flush(lame, out.data(), int(out.size()));
+        ok = bytes >= 0 && std::fwrite(out.data(), 1, size_t(bytes), f) == size_t(bytes);
+    }
+    if (f) ok = std::fclose(f) == 0 && ok;
+    lame_close(lame);
+    if (!ok) std::remove(path.c_str());
+    return ok;
+}
+
+const std::string& DenseFile() {
     static const std::string path = [] {
-        std::string p = (std::filesystem::temp_directory_path() /
-                         ("zanto-bench-" + std::to_string(getpid()) + ".mp3"))
-                            .string();
-        zanto::testkit::ToneMp3 tone;
-        tone.seconds = kSeconds;
-        if (!zanto::testkit::WriteSineMp3(p, tone)) std::abort();
-        // Removed at exit through a plain buffer: the string itself is gone by then.
-        static char removeAtExit[4096];
-        std::snprintf(removeAtExit, sizeof removeAtExit, "%s", p.c_str());
-        std::atexit([] { std::remove(removeAtExit); });
+        const int minutes = EnvNumber("ZANTO_BENCH_MP3_MINUTES", 30);
+        std::string p = (fs::temp_directory_path() / ("zanto-bench-dense-" + std::to_string(minutes) + "min.mp3")).string();
+        if (!fs::exists(p)) {
+            const std::string part = p + ".part" + std::to_string(getpid());
+            if (!WriteDenseMp3(part, minutes * 60)) std::abort();
+            fs::rename(part, p);
+        }
         return p;
     }();
     return path;
+}
+
+struct Run {
+    double cpu = -1;  // user + system seconds of the process and its threads
+    double wall = 0;
+};
+
+// Starts a program with stdin, stdout and stderr on /dev/null and waits for it.
+Run RunProcess(const std::vector<std::string>& args, const std::vector<std::string>& extraEnv) {
+    std::vector<std::string> env;
+    for (char** e = environ; *e; ++e) env.emplace_back(*e);
+    env.insert(env.end(), extraEnv.begin(), extraEnv.end());
+    std::vector<char*> argv, envp;
+    for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    for (const auto& e : env) envp.push_back(const_cast<char*>(e.c_str()));
+    envp.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    for (int fd : {0, 1, 2}) posix_spawn_file_actions_addopen(&actions, fd, "/dev/null", fd == 0 ? O_RDONLY : O_WRONLY, 0);
+    Run run;
+    pid_t pid = 0;
+    const auto start = std::chrono::steady_clock::now();
+    if (posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), envp.data()) == 0) {
+        int status = 0;
+        rusage usage{};
+        if (wait4(pid, &status, 0, &usage) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0)
+            run.cpu = double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+                      double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+    }
+    run.wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    posix_spawn_file_actions_destroy(&actions);
+    return run;
+}
+
+double Median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    const size_t n = v.size();
+    return n == 0 ? 0 : n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
+
+void BM_WholeProcessesOnADenseFile(benchmark::State& state) {
+    if (std::system("command -v mpg123 >/dev/null 2>&1") != 0) {
+        state.SkipWithError("the mpg123 program is not installed");
+        return;
+    }
+    const std::string file = DenseFile();
+    const std::string settings = (fs::temp_directory_path() / ("zanto-bench-settings-" + std::to_string(getpid()) + ".reg")).string();
+    const char* other = std::getenv("ZANTO_BENCH_ZANTOPLAY");
+    const std::string program = other && *other ? other : ZANTOPLAY_PATH;
+    const std::string plugins = other && *other ? (fs::path(other).parent_path() / "Plug-in").string() : PLUGIN_FOLDER;
+    const std::vector<std::string> zantoplay = {program, "--plugins", plugins, file};
+    const std::vector<std::string> zantoplayEnv = {"SDL_AUDIODRIVER=disk", "SDL_DISKAUDIOFILE=/dev/null",
+                                                   "SDL_DISKAUDIODELAY=0", "ZANTO_SETTINGS=" + settings};
+    const std::vector<std::string> mpg123 = {"mpg123", "-q", "-t", file};
+    const int rounds = EnvNumber("ZANTO_BENCH_ROUNDS", 7);
+    std::vector<double> ours, theirs, ratios, oursWall, theirsWall;
+    for (auto _ : state) {
+        for (int r = 0; r < rounds; ++r) {
+            Run a, b;
+            // Alternating order, so that neither always runs on a warmer cache.
+            if (r % 2 == 0) {
+                a = RunProcess(zantoplay, zantoplayEnv);
+                b = RunProcess(mpg123, {});
+            } else {
+                b = RunProcess(mpg123, {});
+                a = RunProcess(zantoplay, zantoplayEnv);
+            }
+            if (a.cpu <= 0 || b.cpu <= 0) {
+                state.SkipWithError("a run failed");
+                break;
+            }
+            ours.push_back(a.cpu);
+            theirs.push_back(b.cpu);
+            ratios.push_back(a.cpu / b.cpu);
+            oursWall.push_back(a.wall);
+            theirsWall.push_back(b.wall);
+        }
+        state.SetIterationTime(Median(oursWall));
+    }
+    std::remove(settings.c_str());
+    if (ratios.empty()) return;
+    state.counters["rounds"] = double(ratios.size());
+    state.counters["zantoplay_cpu_s"] = Median(ours);
+    state.counters["mpg123_cpu_s"] = Median(theirs);
+    state.counters["cpu_ratio_median"] = Median(ratios);
+    state.counters["cpu_ratio_min"] = *std::min_element(ratios.begin(), ratios.end());
+    state.counters["cpu_ratio_max"] = *std::max_element(ratios.begin(), ratios.end());
+    state.counters["zantoplay_wall_s"] = Median(oursWall);
+    state.counters["mpg123_wall_s"] = Median(theirsWall);
 }
 
 using Plugin = zanto::testkit::HmaLibrary;
@@ -47,86 +220,32 @@ Plugin& ThePlugin() {
         setenv("SDL_AUDIODRIVER", "disk", 1);
         setenv("SDL_DISKAUDIOFILE", "/dev/null", 1);
         setenv("SDL_DISKAUDIODELAY", "0", 1);
-        auto* lib = new Plugin(MPEGAUD_PLUGIN);
+        auto* lib = new Plugin(PLUGIN_FOLDER "/mpegaud.hma");
         if (!lib->Complete()) std::abort();
         return lib;
     }();
     return *p;
 }
 
-// Measured by the mpg123 run, compared against by the plug-in run: means, and the fastest
-// iteration (what each does when the shared machine lets it run).
-double toolSeconds = 0;
-double toolBestSeconds = 0;
-double toolCpuSeconds = 0;
-
-double CpuSeconds(int who) {
-    rusage u{};
-    getrusage(who, &u);
-    return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
-           double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
-}
-
-void BM_Mpg123TestMode(benchmark::State& state) {
-    const std::string command = "mpg123 -q -t '" + Mp3File() + "' >/dev/null 2>&1";
-    if (std::system("command -v mpg123 >/dev/null 2>&1") != 0) {
-        state.SkipWithError("the mpg123 program is not installed");
-        return;
-    }
-    double total = 0, best = 1e9;
-    const double cpuBefore = CpuSeconds(RUSAGE_CHILDREN);
-    for (auto _ : state) {
-        auto start = std::chrono::steady_clock::now();
-        if (std::system(command.c_str()) != 0) state.SkipWithError("mpg123 failed");
-        double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        total += elapsed;
-        best = std::min(best, elapsed);
-    }
-    toolBestSeconds = best;
-    toolSeconds = total / double(state.iterations());
-    toolCpuSeconds = (CpuSeconds(RUSAGE_CHILDREN) - cpuBefore) / double(state.iterations());
-    state.counters["audio_s_per_s"] = kSeconds / toolSeconds;
-    state.counters["cpu_ms"] = toolCpuSeconds * 1000;
-}
-
-void BM_DecodeThroughPlugin(benchmark::State& state) {
-    Plugin& p = ThePlugin();
-    zanto::Clock& clock = zanto::Clock::System();
-    double total = 0, cpu = 0, best = 1e9;
-    for (auto _ : state) {
-        CMediaFileStream stream;
-        const double cpuBefore = CpuSeconds(RUSAGE_SELF);
-        stream.Open(Mp3File().c_str());
-        auto start = std::chrono::steady_clock::now();
-        HMA_HANDLE h = p.open(&stream);
-        p.play(h);
-        // Ends at the state notification for the end of input.
-        while (!(p.getDuration(h) > 0 && p.getState(h) == HMA_STATE_STOPPED &&
-                 p.getPos(h) >= p.getDuration(h)))
-            clock.Sleep(std::chrono::milliseconds(1));
-        double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        total += elapsed;
-        best = std::min(best, elapsed);
-        cpu += CpuSeconds(RUSAGE_SELF) - cpuBefore;  // all threads: decoder, output, this poller
-        // Closing the output afterwards is not decoding: it waits for the device's last periods.
-        state.SetIterationTime(elapsed);
-        p.clear(h);
-    }
-    double seconds = total / double(state.iterations());
-    state.counters["audio_s_per_s"] = kSeconds / seconds;
-    double cpuSeconds = cpu / double(state.iterations());
-    state.counters["cpu_ms"] = cpuSeconds * 1000;
-    // Wall time: what the listener waits. CPU time: the decoding work itself, which a loaded
-    // machine does not distort.
-    if (toolSeconds > 0) state.counters["speed_vs_mpg123"] = toolSeconds / seconds;
-    if (toolBestSeconds > 0) state.counters["best_speed_vs_mpg123"] = toolBestSeconds / best;
-    if (toolCpuSeconds > 0) state.counters["cpu_speed_vs_mpg123"] = toolCpuSeconds / cpuSeconds;
+const std::string& ToneFile() {
+    static const std::string path = [] {
+        std::string p = (fs::temp_directory_path() / ("zanto-bench-" + std::to_string(getpid()) + ".mp3")).string();
+        zanto::testkit::ToneMp3 tone;
+        tone.seconds = 20;
+        if (!zanto::testkit::WriteSineMp3(p, tone)) std::abort();
+        // Removed at exit through a plain buffer: the string itself is gone by then.
+        static char removeAtExit[4096];
+        std::snprintf(removeAtExit, sizeof removeAtExit, "%s", p.c_str());
+        std::atexit([] { std::remove(removeAtExit); });
+        return p;
+    }();
+    return path;
 }
 
 void BM_QueryExport(benchmark::State& state) {
     Plugin& p = ThePlugin();
     CMediaFileStream stream;
-    stream.Open(Mp3File().c_str());
+    stream.Open(ToneFile().c_str());
     HMA_HANDLE h = p.open(&stream);
     const bool playing = state.range(1) != 0;
     if (playing) p.play(h);
@@ -137,7 +256,6 @@ void BM_QueryExport(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(BM_Mpg123TestMode)->Unit(benchmark::kMillisecond)->Iterations(9)->UseRealTime();
-BENCHMARK(BM_DecodeThroughPlugin)->Unit(benchmark::kMillisecond)->Iterations(9)->UseManualTime();
+BENCHMARK(BM_WholeProcessesOnADenseFile)->Unit(benchmark::kSecond)->Iterations(1)->UseManualTime();
 // Arguments: 0 = GetPos, 1 = GetState; 0 = stopped handle, 1 = playing handle.
 BENCHMARK(BM_QueryExport)->Args({0, 0})->Args({1, 0})->Args({0, 1})->Args({1, 1});

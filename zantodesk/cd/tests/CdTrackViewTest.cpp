@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QMimeData>
+#include <QTest>
 #include <QUrl>
 #include <filesystem>
 #include <fstream>
@@ -320,4 +321,37 @@ TEST_F(CdTrackViewTest, CdTextInUtf8ShowsWhole) {
     EXPECT_EQ(view->Artist().toStdString(), "Ærøskøbing Ensemble");
     EXPECT_EQ(view->Album().toStdString(), album);
     EXPECT_EQ(Rows(0), (std::vector<std::string>{"1.Überfahrt über die Förde", "2.Track 2"}));
+}
+
+// Reading a disc's tracks and playing one, with key events only (the drive is watched by the timer).
+TEST_F(CdTrackViewTest, ReadTheTracksAndPlayOneFromTheKeyboard) {
+    Insert({{true, 75 * 60}, {true, 75 * 90}, {true, 75 * 30}});
+    frame->show();
+    QApplication::setActiveWindow(frame.get());
+    for (int i = 0; i < 50 && !frame->isActiveWindow(); ++i) QApplication::processEvents();
+    ASSERT_TRUE(frame->isActiveWindow());
+    view->Refresh();  // the watch timer's tick reads the disc
+    ASSERT_EQ(Rows(0), (std::vector<std::string>{"1.Track 1", "2.Track 2", "3.Track 3"}));
+    auto key = [](Qt::Key k, Qt::KeyboardModifiers m = Qt::NoModifier) { QTest::keyClick(QApplication::focusWidget(), k, m); };
+    auto tabTo = [&](QWidget* target) {
+        for (int i = 0; i < 30 && QApplication::focusWidget() != target; ++i) key(Qt::Key_Tab);
+        return QApplication::focusWidget() == target;
+    };
+
+    ASSERT_TRUE(tabTo(view->List()));
+    key(Qt::Key_Home);
+    key(Qt::Key_Down);
+    key(Qt::Key_Return);
+    ASSERT_EQ(main.played.size(), 1u);
+    EXPECT_EQ(main.played[0], std::vector<std::string>{dir / "tracks/Track2.cda"});
+
+    // The Player button sends the selection as well: the last two tracks.
+    key(Qt::Key_End, Qt::ShiftModifier);
+    ASSERT_TRUE(tabTo(view->Button(kCdCmdPlayer)));
+    key(Qt::Key_Space);
+    ASSERT_EQ(main.played.size(), 2u);
+    EXPECT_EQ(main.played[1], (std::vector<std::string>{dir / "tracks/Track2.cda", dir / "tracks/Track3.cda"}));
+
+    key(Qt::Key_Escape);
+    EXPECT_FALSE(frame->isVisible());
 }

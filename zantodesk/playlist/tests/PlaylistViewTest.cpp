@@ -6,6 +6,7 @@
 #include <QDropEvent>
 #include <QMouseEvent>
 #include <QMimeData>
+#include <QTest>
 #include <QUrl>
 #include <functional>
 #include <random>
@@ -604,4 +605,48 @@ TEST_F(PlaylistViewTest, AfterAnyCommandsEveryRowShowsTheEntryAtItsPlace) {
         for (int row = 0; row < list->ItemCount(); ++row) selected += list->IsItemSelected(row) ? 1 : 0;
         ASSERT_EQ(list->SelectedCount(), selected) << "after " << s.name;
     }
+}
+
+// Building and saving a playlist with key events only (the file dialogs answer as scripted).
+TEST_F(PlaylistViewTest, BuildAndSaveAPlaylistFromTheKeyboard) {
+    frame->show();
+    QApplication::setActiveWindow(frame.get());
+    for (int i = 0; i < 50 && !frame->isActiveWindow(); ++i) QApplication::processEvents();
+    ASSERT_TRUE(frame->isActiveWindow());
+    auto key = [](Qt::Key k, Qt::KeyboardModifiers m = Qt::NoModifier) { QTest::keyClick(QApplication::focusWidget(), k, m); };
+    auto tabTo = [&](QWidget* target) {
+        for (int i = 0; i < 30 && QApplication::focusWidget() != target; ++i) key(Qt::Key_Tab);
+        return QApplication::focusWidget() == target;
+    };
+    for (const char* name : {"one.mp3", "two.mp3", "three.mp3"}) dialogs.add << QString::fromStdString(Mp3(name));
+
+    ASSERT_TRUE(tabTo(view->Button(kCmdAdd)));
+    key(Qt::Key_Return);
+    view->UpdateRows();
+    ASSERT_EQ(Texts(), (std::vector<std::string>{"one.mp3", "two.mp3", "three.mp3"}));
+
+    // In the list: the second row alone, then Delete.
+    ASSERT_TRUE(tabTo(list));
+    key(Qt::Key_Home);
+    key(Qt::Key_Down);
+    EXPECT_EQ(Selection(), (std::vector<bool>{false, true, false}));
+    key(Qt::Key_Delete);
+    EXPECT_EQ(Texts(), (std::vector<std::string>{"one.mp3", "three.mp3"}));
+    // Space unmarks the selected row as a click on its icon does; Ctrl+A selects every row.
+    key(Qt::Key_End);
+    key(Qt::Key_Space);
+    EXPECT_EQ(queue.FlagsOf(1, IndexKind::ByEntry) & player::kEntryMarked, 0);
+    key(Qt::Key_A, Qt::ControlModifier);
+    EXPECT_EQ(Selection(), (std::vector<bool>{true, true}));
+
+    dialogs.save = QString::fromStdString(dir / "keys.pst");
+    ASSERT_TRUE(tabTo(view->Button(kCmdSave)));
+    key(Qt::Key_Enter);
+    const std::string saved = Read(dir / "keys.pst");
+    EXPECT_NE(saved.find("one.mp3"), std::string::npos);
+    EXPECT_NE(saved.find("three.mp3"), std::string::npos);
+    EXPECT_EQ(saved.find("two.mp3"), std::string::npos);
+
+    key(Qt::Key_Escape);
+    EXPECT_FALSE(frame->isVisible());
 }

@@ -1,6 +1,7 @@
 #include "zantodesk/shell/about/AboutBox.h"
 
 #include <QDesktopServices>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 
@@ -107,6 +108,16 @@ void AboutBox::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.drawPixmap(0, 0, background_);
     if (scroller_->Timer() != kNoTimer) painter.drawImage(kScrollerAt, scroller_->Picture());
+}
+
+void AboutBox::keyPressEvent(QKeyEvent* event) {
+    // OK is the box's default button, but a picture button is no push button the dialog knows.
+    const bool plain = (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
+    if (plain && (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)) {
+        ok_->click();
+        return;
+    }
+    QDialog::keyPressEvent(event);
 }
 
 void AboutBox::mousePressEvent(QMouseEvent* event) {

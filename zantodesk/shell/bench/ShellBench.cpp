@@ -13,6 +13,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <sstream>
 #include <thread>
 
@@ -84,9 +85,45 @@ std::pair<long, long> ProcessUsage(pid_t pid) {
     return {ticks, rss};
 }
 
+// The shared libraries a process has mapped, and whether one of them is FFmpeg's or FluidSynth's
+// (which only a RealAudio or MIDI file needs).
+std::pair<int, bool> MappedLibraries(pid_t pid) {
+    std::ifstream maps("/proc/" + std::to_string(pid) + "/maps");
+    std::set<std::string> libraries;
+    bool heavy = false;
+    for (std::string line; std::getline(maps, line);) {
+        const size_t slash = line.find('/');
+        if (slash == std::string::npos) continue;
+        const std::string path = line.substr(slash);
+        if (path.find(".so") == std::string::npos && path.find(".hma") == std::string::npos) continue;
+        libraries.insert(path);
+        heavy = heavy || path.find("libavcodec") != std::string::npos ||
+                path.find("libavformat") != std::string::npos || path.find("libfluidsynth") != std::string::npos;
+    }
+    return {static_cast<int>(libraries.size()), heavy};
+}
+
+void StopProcess(benchmark::State& state, pid_t pid) {
+    ::kill(pid, SIGTERM);
+    for (int i = 0; i < 50 && ::waitpid(pid, nullptr, WNOHANG) == 0; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    if (::kill(pid, 0) == 0) {
+        ::kill(pid, SIGKILL);
+        ::waitpid(pid, nullptr, 0);
+        state.SkipWithError("zantodesk did not end on SIGTERM");
+    }
+}
+
 void WholeProcessWhilePlaying(benchmark::State& state) {
     TempDir dir;
     zanto::testkit::WriteSineMp3(dir / "song.mp3", {60.0});
+    // A first start stores the filter text and the plug-in cache, as any start after the first
+    // finds them.
+    StopProcess(state, [&] {
+        const pid_t pid = Spawn(dir, {}, {});
+        std::this_thread::sleep_for(std::chrono::seconds(2));
+        return pid;
+    }());
     for (auto _ : state) {
         const pid_t pid = Spawn(dir, {dir / "song.mp3"}, {"SDL_DISKAUDIODELAY=186"});
         // Start-up and the 1-second queued start are over after 3 s; then measure 10 s of playing.
@@ -96,14 +133,10 @@ void WholeProcessWhilePlaying(benchmark::State& state) {
         std::this_thread::sleep_for(std::chrono::seconds(10));
         const auto after = ProcessUsage(pid);
         const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        ::kill(pid, SIGTERM);
-        for (int i = 0; i < 50 && ::waitpid(pid, nullptr, WNOHANG) == 0; ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        if (::kill(pid, 0) == 0) {
-            ::kill(pid, SIGKILL);
-            ::waitpid(pid, nullptr, 0);
-            state.SkipWithError("zantodesk did not end on SIGTERM");
-        }
+        const auto [libraries, heavy] = MappedLibraries(pid);
+        StopProcess(state, pid);
+        state.counters["libraries_mapped"] = libraries;
+        state.counters["ffmpeg_or_fluidsynth_mapped"] = heavy ? 1 : 0;
         state.counters["cpu_percent_of_one_core"] = 100.0 * (after.first - before.first) / sysconf(_SC_CLK_TCK) / seconds;
         state.counters["rss_MB"] = after.second / 1024.0;
         state.SetIterationTime(seconds);

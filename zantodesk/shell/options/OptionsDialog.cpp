@@ -82,6 +82,7 @@ OptionsDialog::OptionsDialog(QWidget* owner, Services services) : QDialog(owner)
     virtualFolder_->setEnabled(false);
     connect(virtual_, &QRadioButton::toggled, virtualFolder_, &QWidget::setEnabled);
     connect(find, &QPushButton::clicked, this, &OptionsDialog::Find);
+    find->setAutoDefault(false);  // Enter is OK's, wherever the focus is but on Cancel or Help
 
     auto* miscBox = new QGroupBox(QStringLiteral(" &Misc "), this);
     auto* miscLayout = new QHBoxLayout(miscBox);
@@ -93,6 +94,7 @@ OptionsDialog::OptionsDialog(QWidget* owner, Services services) : QDialog(owner)
     miscLayout->addStretch();
     miscLayout->addWidget(plugIn);
     connect(plugIn, &QPushButton::clicked, this, &OptionsDialog::PlugIn);
+    plugIn->setAutoDefault(false);
 
     auto* proxyLabel = new QLabel(QStringLiteral("Proxy &server:"), this);
     proxy_ = new QLineEdit(this);
@@ -106,6 +108,7 @@ OptionsDialog::OptionsDialog(QWidget* owner, Services services) : QDialog(owner)
     auto* cancel = new QPushButton(QStringLiteral("Cancel"), this);
     auto* help = new QPushButton(QStringLiteral("&Help"), this);
     ok->setDefault(true);
+    ok->setFocus();
     connect(ok, &QPushButton::clicked, this, &OptionsDialog::accept);
     connect(cancel, &QPushButton::clicked, this, &OptionsDialog::reject);
     connect(help, &QPushButton::clicked, this, [] { OpenHelp(kHelpOptions); });
@@ -169,6 +172,7 @@ void OptionsDialog::Opening() {
         }
     }
     Select(chosen);
+    if (chosen != nullptr) chosen->setFocus();
     quick_->setChecked(settings::ReadQuick());
     m3u_->setChecked(settings::ReadM3u());
     proxy_->setText(QString::fromStdString(settings::ReadProxy()));

@@ -15,7 +15,7 @@ RegisterPluginDialog::RegisterPluginDialog(QWidget* owner, std::string folder) :
     auto* label = new QLabel(QStringLiteral("Registered &Plug-In"), this);
     names_ = new QListWidget(this);
     names_->setSelectionMode(QAbstractItemView::NoSelection);
-    names_->setFocusPolicy(Qt::NoFocus);
+    names_->setFocusPolicy(Qt::TabFocus);  // a keyboard or reader user can read the list
     label->setBuddy(names_);
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
     ok_ = buttons->button(QDialogButtonBox::Ok);
@@ -43,6 +43,9 @@ void RegisterPluginDialog::Tick() {
     if (counter_ >= plugins_.size()) {
         done_ = true;
         ok_->setEnabled(true);
+        // Enter now means OK, not the Cancel that had the focus while OK was disabled.
+        ok_->setDefault(true);
+        ok_->setFocus();
         return;
     }
     std::string filter;

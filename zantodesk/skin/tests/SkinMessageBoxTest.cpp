@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QAccessible>
 #include <QKeyEvent>
 #include <QTest>
 #include <QTimer>
@@ -237,4 +238,34 @@ TEST_F(SkinMessageBoxTest, PaintsTiledGlassAndGreenTextInsideTheMargins) {
         }
     }
     EXPECT_GT(green, 50);
+}
+
+TEST_F(SkinMessageBoxTest, AReaderHearsTheTextAndTheAnswersOfTheButtons) {
+    const struct {
+        unsigned type;
+        std::vector<QString> names;
+    } cases[] = {
+        {kMbOk, {QStringLiteral("OK")}},
+        {kMbYesNo, {QStringLiteral("Yes"), QStringLiteral("No")}},
+        {kMbYesNoCancel, {QStringLiteral("Yes"), QStringLiteral("No"), QStringLiteral("Cancel")}},
+        {kMbAbortRetryIgnore, {QStringLiteral("Abort"), QStringLiteral("Retry"), QStringLiteral("Ignore")}},
+    };
+    for (const auto& c : cases) {
+        SkinMessageDialog box(QStringLiteral("Delete the selected files?"), nullptr, c.type);
+        std::vector<QString> names;
+        for (int i : VisibleButtons(box)) {
+            QAccessibleInterface* button = QAccessible::queryAccessibleInterface(box.Button(i));
+            EXPECT_EQ(button->role(), QAccessible::Button);
+            names.push_back(button->text(QAccessible::Name));
+        }
+        EXPECT_EQ(names, c.names) << c.type;
+        QAccessibleInterface* dialog = QAccessible::queryAccessibleInterface(&box);
+        EXPECT_EQ(dialog->text(QAccessible::Description), QStringLiteral("Delete the selected files?"));
+        bool textFound = false;
+        for (int i = 0; i < dialog->childCount(); ++i) {
+            QAccessibleInterface* child = dialog->child(i);
+            if (child->role() == QAccessible::StaticText && child->text(QAccessible::Name) == QStringLiteral("Delete the selected files?")) textFound = true;
+        }
+        EXPECT_TRUE(textFound) << c.type;
+    }
 }

@@ -4,6 +4,8 @@
 //   should take about the slower of reading and writing, not their sum.
 #include <benchmark/benchmark.h>
 
+#include <sys/resource.h>
+
 #include <chrono>
 #include <cstring>
 #include <memory>
@@ -57,8 +59,19 @@ struct Rig {
     }
 };
 
-// Adds the files and runs the download batch; returns the seconds it took.
-double Download(Rig& rig, const std::vector<std::string>& paths, TransferEngine& engine) {
+// Processor seconds of the whole process (every thread): on a shared machine the batch's own
+// work, where the wall time also holds what other programs took.
+double CpuSeconds() {
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
+           double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+}
+
+// Adds the files and runs the download batch; returns the seconds it took (and adds the
+// processor seconds to *cpu).
+double Download(Rig& rig, const std::vector<std::string>& paths, TransferEngine& engine,
+                double* cpu = nullptr) {
     rig.device->Refresh();
     SourceList sources;
     QuietUi ui;
@@ -67,8 +80,10 @@ double Download(Rig& rig, const std::vector<std::string>& paths, TransferEngine&
     add.Process();
     DownloadBatch batch(*rig.device, engine, sources.Texts(), ui);
     auto start = std::chrono::steady_clock::now();
+    const double cpuBefore = CpuSeconds();
     DeviceError error = batch.Run();
     double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    if (cpu) *cpu += CpuSeconds() - cpuBefore;
     return error == DeviceError::None ? seconds : -1;
 }
 
@@ -80,20 +95,21 @@ void BM_PutTenFourMegabyteFiles(benchmark::State& state) {
         WriteFile(paths.back(), Mp3(4 * 1024 * 1024, uint8_t(i)));
     }
     TransferEngine engine(*rig.device);
-    double total = 0;
+    double total = 0, cpu = 0;
     for (auto _ : state) {
         state.PauseTiming();
         rig.device->InitializeQuick();
         state.ResumeTiming();
-        double s = Download(rig, paths, engine);
+        double s = Download(rig, paths, engine, &cpu);
         if (s < 0) state.SkipWithError("the batch failed");
         total += s;
         state.SetIterationTime(s);
     }
     state.SetBytesProcessed(int64_t(state.iterations()) * 10 * 4 * 1024 * 1024);
     state.counters["payload_MBps"] = double(state.iterations()) * 40 / total;
+    state.counters["payload_MBps_per_cpu_s"] = double(state.iterations()) * 40 / cpu;
 }
-BENCHMARK(BM_PutTenFourMegabyteFiles)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_PutTenFourMegabyteFiles)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 
 // A source that delivers bytesPerSecond, as a slow disk or network share would.
 struct SlowReader : SourceReader {

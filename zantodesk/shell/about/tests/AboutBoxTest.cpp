@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QMouseEvent>
+#include <QTest>
 
 #include "common/testing/QtApp.h"
 #include "common/ui/BitmapButton.h"
@@ -107,4 +108,17 @@ TEST(AboutBoxTest, TheBoxOpensFiftyPixelsFromItsOwner) {
     owner.setGeometry(400, 300, 200, 100);
     AboutBox box(&owner, [](const QUrl&) {});
     EXPECT_EQ(box.pos(), owner.frameGeometry().topLeft() + QPoint(50, 50));
+}
+
+TEST(AboutBoxTest, EnterIsOkAndEscapeCloses) {
+    testkit::QtApp();
+    for (Qt::Key key : {Qt::Key_Return, Qt::Key_Enter, Qt::Key_Escape}) {
+        AboutBox box(nullptr, [](const QUrl&) {});
+        box.open();
+        QApplication::setActiveWindow(&box);
+        for (int i = 0; i < 50 && !box.isActiveWindow(); ++i) QApplication::processEvents();
+        QTest::keyClick(QApplication::focusWidget() != nullptr ? QApplication::focusWidget() : &box, key);
+        EXPECT_FALSE(box.isVisible()) << key;
+        EXPECT_EQ(box.result(), key == Qt::Key_Escape ? QDialog::Rejected : QDialog::Accepted) << key;
+    }
 }

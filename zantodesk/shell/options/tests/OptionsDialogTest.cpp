@@ -3,6 +3,8 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
 #include <QRadioButton>
 #include <filesystem>
 #include <fstream>
@@ -250,4 +252,29 @@ TEST_F(OptionsDialogTest, AVirtualPlayerFolderThatCannotBeIsRefused) {
     EXPECT_TRUE(dialog.Ok());
     EXPECT_TRUE(std::filesystem::is_directory(dir / "new/vp"));
     EXPECT_EQ(settings::ReadVirtualPlayer(), dir / "new/vp");
+}
+
+// Changing the port with key events only: the focus starts on the stored port (never on Find),
+// an arrow key moves to the other port, and Enter is OK even on Find.
+TEST_F(OptionsDialogTest, ChangeThePortFromTheKeyboard) {
+    settings::WritePort(int32_t(kLpt1));
+    for (bool viaFind : {false, true}) {
+        OptionsDialog dialog(nullptr, Services());
+        dialog.open();
+        QApplication::setActiveWindow(&dialog);
+        for (int i = 0; i < 50 && !dialog.isActiveWindow(); ++i) QApplication::processEvents();
+        ASSERT_EQ(QApplication::focusWidget(), dialog.PortButton(0));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Right);
+        EXPECT_TRUE(dialog.PortButton(1)->isChecked());
+        if (viaFind) {
+            for (int i = 0; i < 10 && qobject_cast<QPushButton*>(QApplication::focusWidget()) == nullptr; ++i) {
+                QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            }
+            ASSERT_EQ(qobject_cast<QPushButton*>(QApplication::focusWidget())->text(), QStringLiteral("&Find"));
+        }
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        EXPECT_EQ(dialog.result(), QDialog::Accepted) << viaFind;
+        EXPECT_EQ(uint32_t(settings::ReadPort()), kLpt2) << viaFind;
+        settings::WritePort(int32_t(kLpt1));
+    }
 }

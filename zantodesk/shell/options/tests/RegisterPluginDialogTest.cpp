@@ -2,6 +2,7 @@
 
 #include <QListWidget>
 #include <QPushButton>
+#include <QTest>
 #include <filesystem>
 #include <fstream>
 #include <set>
@@ -55,4 +56,17 @@ TEST(RegisterPluginDialogTest, AnEmptyFolderIsDoneAtTheFirstTick) {
     EXPECT_TRUE(dialog.Done());
     EXPECT_TRUE(dialog.Plugins().empty());
     EXPECT_TRUE(dialog.FilterText().empty());
+}
+
+TEST(RegisterPluginDialogTest, EnterIsOkOnceTheListIsComplete) {
+    testkit::QtApp();
+    testkit::TempDir dir;
+    fs::copy_file(PCMWAVE_PLUGIN, dir / "b-pcmwave.hma");
+    shell::RegisterPluginDialog dialog(nullptr, dir.Path());
+    dialog.open();
+    QApplication::setActiveWindow(&dialog);
+    for (int i = 0; i < 50 && !dialog.isActiveWindow(); ++i) QApplication::processEvents();
+    while (!dialog.Done()) dialog.Tick();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    EXPECT_EQ(dialog.result(), QDialog::Accepted);
 }
