@@ -62,6 +62,7 @@ HMA_HANDLE DevicePlugin::Open(CMediaStream* stream) {
         item->player.OpenFile(path);
         item->sampleRateText = SampleRateText(item->player.SampleRate());
         item->bitRateText = std::to_string(item->player.AvgBytesPerSec() * 8ull / 1000);
+        if (d_.title) item->title = d_.title(path);
         Item* raw = item.release();
         live_.Insert(raw);
         return raw;
@@ -129,6 +130,8 @@ int32_t DevicePlugin::GetData(HMA_HANDLE handle, int32_t code, void* buffer, int
     Item* item = Find(handle);
     if (!item || !buffer) return 0;
     switch (code) {
+        case HMA_DATA_TITLE:
+            return item->title.empty() ? 0 : WriteText(buffer, size, item->title);
         case HMA_DATA_SAMPLERATE:
             return d_.answersWaveFacts ? WriteText(buffer, size, item->sampleRateText) : 0;
         case HMA_DATA_BITRATE:

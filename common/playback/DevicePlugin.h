@@ -26,6 +26,8 @@ struct DevicePluginDescription {
     std::function<bool()> hasWaveOutput;
     // The player's setup for a file.
     std::function<DevicePlayerSetup()> setup;
+    // The title the file's own data gives (GetData 2); empty: none, the host shows the file name.
+    std::function<std::string(const std::string& path)> title;
 };
 
 class DevicePlugin {
@@ -55,6 +57,7 @@ private:
         DevicePlayer player;
         std::string sampleRateText;
         std::string bitRateText;
+        std::string title;
         explicit Item(DevicePlayerSetup setup) : player(std::move(setup)) {}
     };
     Item* Find(HMA_HANDLE handle);

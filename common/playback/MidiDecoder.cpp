@@ -82,20 +82,23 @@ Synthesizer::~Synthesizer() {
     if (settings_) delete_fluid_settings(settings_);
 }
 
-std::unique_ptr<PcmDecoder> MidiDecoder::Open(const std::string& path, int32_t* error) {
+namespace {
+
+// The file's bytes, up to one byte past kMaxMidiFileBytes (tooLarge then set); false with error set.
+bool ReadMidiFile(const std::string& path, std::vector<uint8_t>& bytes, bool* tooLarge,
+                  int32_t* error) {
     FILE* f = std::fopen(path.c_str(), "rb");
     if (!f) {
         *error = kDeviceFileNotFound;
-        return nullptr;
+        return false;
     }
-    std::vector<uint8_t> bytes;
     uint8_t chunk[65536];
     size_t n;
-    bool tooLarge = false;
+    *tooLarge = false;
     while ((n = std::fread(chunk, 1, sizeof chunk, f)) > 0) {
         bytes.insert(bytes.end(), chunk, chunk + n);
         if (bytes.size() > kMaxMidiFileBytes) {
-            tooLarge = true;
+            *tooLarge = true;
             break;
         }
     }
@@ -103,8 +106,28 @@ std::unique_ptr<PcmDecoder> MidiDecoder::Open(const std::string& path, int32_t* 
     std::fclose(f);
     if (readError) {
         *error = kDeviceCannotRead;
-        return nullptr;
+        return false;
     }
+    return true;
+}
+
+}  // namespace
+
+std::string MidiTitle(const std::string& path) {
+    std::vector<uint8_t> bytes;
+    bool tooLarge = false;
+    int32_t error = 0;
+    MidiSong song;
+    if (!ReadMidiFile(path, bytes, &tooLarge, &error) || tooLarge ||
+        !ParseMidi(bytes.data(), bytes.size(), &song, nullptr))
+        return {};
+    return song.title;
+}
+
+std::unique_ptr<PcmDecoder> MidiDecoder::Open(const std::string& path, int32_t* error) {
+    std::vector<uint8_t> bytes;
+    bool tooLarge = false;
+    if (!ReadMidiFile(path, bytes, &tooLarge, error)) return nullptr;
     std::unique_ptr<MidiDecoder> d(new MidiDecoder);
     std::string why;
     if (tooLarge || !ParseMidi(bytes.data(), bytes.size(), &d->song_, &why)) {

@@ -33,6 +33,9 @@ private:
     fluid_synth_t* synth_ = nullptr;
 };
 
+// The name of the file's first track, empty when it has none or is no MIDI file this reader takes.
+std::string MidiTitle(const std::string& path);
+
 class MidiDecoder final : public PcmDecoder {
 public:
     static constexpr int kRate = 44100;

@@ -55,7 +55,7 @@ int DataBytes(uint8_t status) {
 // Reads one track's events; tempo changes go to the map, absolute ticks start at startTick.
 bool ReadTrack(const uint8_t* data, size_t size, uint64_t startTick, uint32_t& order,
                std::vector<RawEvent>& out, std::map<uint64_t, uint32_t>& tempos,
-               uint64_t& lastTick, std::string* why) {
+               uint64_t& lastTick, std::string* name, std::string* why) {
     Reader r{data, data + size};
     uint64_t tick = startTick;
     uint8_t running = 0;
@@ -71,6 +71,11 @@ bool ReadTrack(const uint8_t* data, size_t size, uint64_t startTick, uint32_t& o
             uint8_t type = r.Byte();
             uint32_t len = r.VarLen();
             if (!r.ok || len > size_t(r.end - r.p)) break;
+            if (type == 0x03 && name && name->empty()) {
+                name->assign(reinterpret_cast<const char*>(r.p), len);
+                while (!name->empty() && (name->back() == '\0' || name->back() == ' '))
+                    name->pop_back();
+            }
             if (type == 0x51 && len == 3) {
                 uint32_t t = uint32_t(r.p[0]) << 16 | r.p[1] << 8 | r.p[2];
                 if (t > 0) tempos[tick] = t;
@@ -140,6 +145,7 @@ bool ParseMidi(const uint8_t* data, size_t size, MidiSong* song, std::string* wh
     }
     uint16_t format = Be16(data + 8);
     uint16_t tracks = Be16(data + 10);
+    song->title.clear();
     uint16_t division = Be16(data + 12);
     if (format > 2 || tracks == 0 || tracks > kMaxTracks || division == 0) {
         if (why) *why = "unsupported MIDI header";
@@ -165,7 +171,8 @@ bool ParseMidi(const uint8_t* data, size_t size, MidiSong* song, std::string* wh
         if (isTrack) {
             // Format 2 tracks are separate songs played in turn.
             uint64_t start = format == 2 ? lastTick : 0;
-            if (!ReadTrack(data + pos, available, start, order, raw, tempos, lastTick, why))
+            if (!ReadTrack(data + pos, available, start, order, raw, tempos, lastTick,
+                           found == 0 ? &song->title : nullptr, why))
                 return false;
             ++found;
         }

@@ -19,6 +19,7 @@ struct MidiEvent {
 struct MidiSong {
     std::vector<MidiEvent> events;  // ordered by time; at equal times in file order
     double lengthMs = 0;            // the time of the last event of any track, end-of-track included
+    std::string title;              // the first track's name (its first track-name meta event)
 };
 
 // What the reader takes at most: a song's events are held in memory, so a file of millions of

@@ -198,7 +198,9 @@ void CMediaMemoryView::DownloadInBackground() {
 void CMediaMemoryView::Open() {
     const QString start = QString::fromStdString(settings::ReadLodir());
     const QStringList files = QFileDialog::getOpenFileNames(this, QStringLiteral("Open"), start,
-        QStringLiteral("mpeg (*.mp2 *.mp3);;All Files (*)"));
+        // Other music is converted to MP3 as it is sent.
+        QStringLiteral("mpeg (*.mp2 *.mp3);;Music (*.mp2 *.mp3 *.flac *.ogg *.oga *.opus *.m4a "
+                       "*.aac *.wav *.aif *.aiff *.wma);;All Files (*)"));
     if (files.isEmpty()) return;
     additions_->localPaths.clear();
     for (const QString& f : files) additions_->localPaths.push_back(f.toStdString());

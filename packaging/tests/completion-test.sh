@@ -33,7 +33,7 @@ expect "p" "ports probe put"
 expect "--card r" "rename rm"
 expect "--port L" "LPT1 LPT2 LPT3 LPT4"
 expect "--" "--card --help --port --virtual-player"
-expect "put --" "--at --json --yes"
+expect "put --" "--at --bitrate --convert --json --no-convert --yes"
 expect "--card ls --" "--json"
 expect "virtual " "create serve-port"
 exit $status

@@ -29,7 +29,19 @@ bool CdTrackPlayer::Open(CMediaStream& stream) {
     // through the card's analogue CD input, so the wave-output line is the one that sets its
     // loudness.
     volume_.Open(zanto::MIXERLINE_COMPONENTTYPE_SRC_WAVEOUT);
+    ReadCdTextTitle();
     return true;
+}
+
+void CdTrackPlayer::ReadCdTextTitle() {
+    char title[zanto::cd::kTrackTitleBuffer] = {};
+    if (track_.GetTitle(title, sizeof title) > 0) return;  // the cache names it
+    // Only a drive that is free now: the host's thread does not wait for the CD window.
+    if (!drive_->Open(0)) return;
+    CCDDiscNames names;
+    const size_t index = size_t(track_.TrackNumber()) - 1;
+    if (drive_->GetCdText(names) && index < names.tracks.size()) cdTextTitle_ = names.tracks[index];
+    drive_->Close();
 }
 
 void CdTrackPlayer::Shutdown() {
@@ -160,7 +172,11 @@ int32_t CdTrackPlayer::GetData(int32_t code, void* buffer, int32_t size) {
         case HMA_DATA_TITLE: {
             char title[zanto::cd::kTrackTitleBuffer] = {};
             const int length = track_.GetTitle(title, sizeof title);
-            if (length <= 0) return 0;
+            if (length <= 0) {
+                // No cache entry: the disc's own name for the track, as the CD window shows.
+                if (cdTextTitle_.empty()) return 0;
+                return WriteText(buffer, size, cdTextTitle_) ? int32_t(cdTextTitle_.size()) : 0;
+            }
             return WriteText(buffer, size, title) ? length : 0;
         }
         case HMA_DATA_TYPE: return WriteText(buffer, size, kTypeText);

@@ -11,6 +11,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <thread>
 
 #include "common/Clock.h"
@@ -42,7 +43,8 @@ public:
     CdTrackPlayer(const CdTrackPlayer&) = delete;
     CdTrackPlayer& operator=(const CdTrackPlayer&) = delete;
 
-    // Reads the track file; false when the stream holds none. Then opens the CD line's volume.
+    // Reads the track file; false when the stream holds none. Then opens the CD line's volume and,
+    // when the track cache does not name the track, reads its CD-Text title if the drive is free.
     bool Open(CMediaStream& stream);
     // Stops and waits for the play thread to end.
     void Shutdown();
@@ -63,10 +65,12 @@ public:
 private:
     void Run();
     void WaitUntilIdle();
+    void ReadCdTextTitle();
     static int32_t MsOfTmsf(uint32_t tmsf);
 
     zanto::Clock& clock_;
     CCDTrackFile track_;
+    std::string cdTextTitle_;  // the disc's CD-Text name of the track, when the cache has none
     std::unique_ptr<CCDDevice> drive_;
     zanto::CMixerVolume volume_;
 

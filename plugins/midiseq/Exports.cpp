@@ -30,6 +30,8 @@ DevicePlugin& zanto::playback::TheDevicePlugin() {
             s.output = zanto::playback::SoundOutput();
             return s;
         },
+        // The first track's name.
+        [](const std::string& path) { return zanto::playback::MidiTitle(path); },
     });
     return plugin;
 }

@@ -171,10 +171,12 @@ void MpegEngine::CloseInput() {
 }
 
 void MpegEngine::LearnDuration() {
-    // A Xing or VBRI header makes the length exact at once; without one every frame is counted.
-    long accurate = 0;
+    // An encoder's Info frame makes the length exact at once; without one every frame is
+    // counted, since a variable rate makes the first frame's rate say nothing of the length.
+    // (Accurate positions, asked before, are no sign of a known length.)
+    long delay = -1;
     double unused = 0;
-    if (mpg123_getstate(decoder_, MPG123_ACCURATE, &accurate, &unused) != MPG123_OK || !accurate)
+    if (mpg123_getstate(decoder_, MPG123_ENC_DELAY, &delay, &unused) != MPG123_OK || delay < 0)
         mpg123_scan(decoder_);
     off_t length = mpg123_length(decoder_);
     // No frame is shorter than 24 bytes nor holds more than 1152 samples: a header that counts

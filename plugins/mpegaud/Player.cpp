@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "common/MpegHeader.h"
+#include "common/tags/TagFields.h"
 #include "plugins/contract/HmaPlugin.h"
 #include "plugins/contract/TextAnswers.h"
 
@@ -24,6 +25,7 @@ Player::~Player() {
 }
 
 int32_t Player::OpenInput(const std::string& path) {
+    title_ = zanto::tags::DisplayTitle(zanto::tags::ReadTagFields(path)).value_or("");
     return engine_->SendOpenInput(path);
 }
 
@@ -97,6 +99,7 @@ void Player::SetPos(int32_t ms) {
 
 int32_t Player::GetData(int32_t code, void* buffer, int32_t size) const {
     switch (code) {
+    case HMA_DATA_TITLE: return title_.empty() ? 0 : WriteText(buffer, size, title_);
     case HMA_DATA_SAMPLERATE: return WriteText(buffer, size, SampleRateText(sampleRate_));
     case HMA_DATA_BITRATE: return WriteText(buffer, size, std::to_string(bitRate_ / 1000));
     case HMA_DATA_TYPE:

@@ -17,7 +17,8 @@ public:
     Player(const Player&) = delete;
     Player& operator=(const Player&) = delete;
 
-    // Sends the engine the command to open path; 0 when it accepted.
+    // Sends the engine the command to open path; 0 when it accepted. Reads the title of the
+    // file's tags on the way.
     int32_t OpenInput(const std::string& path);
     // Keeps sample rate, bit rate, channel mode and layer type of the first frame header.
     void TakeHeader(uint32_t header);
@@ -52,6 +53,7 @@ private:
     int channelMode_ = 0;
     int layerType_ = 0;
     int32_t volume_ = 77;
+    std::string title_;  // "Artist – Title" from the tags; empty: the host shows the file name
 };
 
 inline constexpr const char* kFilterText = "MPEG (*.mp3,*.mp2)|*.mp3;*.mp2|";

@@ -6,6 +6,7 @@
 #include "common/playback/DevicePlugin.h"
 #include "common/playback/SoundOutput.h"
 #include "common/playback/WaveDecoder.h"
+#include "common/tags/TagFields.h"
 #include "plugins/contract/Recognises.h"
 
 using zanto::playback::DevicePlugin;
@@ -35,6 +36,10 @@ DevicePlugin& zanto::playback::TheDevicePlugin() {
             s.readWaveFormat = true;
             s.output = zanto::playback::SoundOutput();
             return s;
+        },
+        // The INFO chunk's (or an ID3 chunk's) artist and title.
+        [](const std::string& path) {
+            return zanto::tags::DisplayTitle(zanto::tags::ReadTagFields(path)).value_or("");
         },
     });
     return plugin;

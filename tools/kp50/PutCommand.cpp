@@ -9,6 +9,7 @@
 
 #include "common/Json.h"
 #include "common/Settings.h"
+#include "common/convert/ConvertOptions.h"
 #include "memview/link/transfer/Additions.h"
 #include "memview/link/transfer/TransferBatches.h"
 #include "memview/link/transfer/WebAddress.h"
@@ -23,7 +24,9 @@ namespace {
 
 using namespace zanto;
 
-constexpr const char* kUsage = "FILE|URL... [--at ROW] [--yes] [--json]";
+constexpr const char* kUsage =
+    "FILE|URL... [--at ROW] [--convert|--no-convert] [--bitrate V0..V9|128|160|192|256|320] "
+    "[--yes] [--json]";
 
 int Usage(const std::string& why) {
     kp50::Fail("put", why + " (usage: kp50 put " + kUsage + ")");
@@ -44,6 +47,8 @@ int Run(const std::vector<std::string>& args) {
     bool json = false, yes = false;
     int atRow = -1;
     std::vector<std::string> items;
+    // Music that is not MPEG audio: the settings' choice unless the options say otherwise.
+    convert::ConvertOptions conversion = convert::ReadConvertSettings();
     bool options = true;
     for (size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
@@ -56,6 +61,13 @@ int Run(const std::vector<std::string>& args) {
             auto row = kp50::ParseEntryNumber(args[++i]);
             if (!row) return Usage("--at " + args[i] + ": not a row number 1..60");
             atRow = *row;
+        } else if (options && (a == "--convert" || a == "--no-convert")) {
+            conversion.enabled = a == "--convert";
+        } else if (options && a == "--bitrate") {
+            if (i + 1 >= args.size()) return Usage("--bitrate needs a rate");
+            auto bitrate = convert::ParseBitrate(args[++i]);
+            if (!bitrate) return Usage("--bitrate " + args[i] + ": not V0..V9, 128, 160, 192, 256 or 320");
+            conversion.bitrate = *bitrate;
         } else if (options && a == "--") {
             options = false;
         } else if (options && a.size() > 1 && a[0] == '-') {
@@ -74,12 +86,14 @@ int Run(const std::vector<std::string>& args) {
     if (const int failed = kp50::ReadDirectoryFor("put", *device)) return failed;
 
     TransferEngine engine(*device);
+    engine.SetConversion(conversion);
     kp50::TerminalTransferUi ui("put", yes);
     kp50::InterruptCancel cancelOnInterrupt([&] { engine.Cancel(); });
 
     SourceList sources;
     Additions add(*device, sources, ui);
     add.insertionRow = atRow;
+    add.conversion = conversion;
     std::vector<std::pair<std::string, std::string>> skipped;
     add.onSkipped = [&](const std::string& item, const std::string& why) {
         skipped.emplace_back(item, why);

@@ -33,7 +33,8 @@ public:
 
 // The text of an entry's row.
 using TitleSource = std::function<std::string(const player::PlayEntry&)>;
-// The file name, or a CD track's title from the track cache (RowTitle).
+// The title the player shows, or a CD track's title from the track cache, or the file name
+// (RowTitle).
 std::string DefaultTitle(const player::PlayEntry& entry);
 
 class PlaylistRowModel {

@@ -1,11 +1,15 @@
 #include "zantodesk/playlist/PlaylistRows.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cctype>
+#include <unordered_map>
 
 #include "common/Paths.h"
 #include "common/cd/CDTrackFile.h"
 #include "common/stream/MediaFileStream.h"
+#include "common/tags/TagFields.h"
 
 namespace zanto::playlist {
 namespace {
@@ -17,6 +21,26 @@ bool EndsWithCda(const std::string& path) {
            std::tolower(static_cast<unsigned char>(tail[2])) == 'd' && std::tolower(static_cast<unsigned char>(tail[3])) == 'a';
 }
 
+// The title of a music file's tags, read once per version of the file: a list is rebuilt often.
+std::string TagTitle(const std::string& path) {
+    struct Known {
+        int64_t mtime = 0;
+        int64_t size = -1;
+        std::string title;
+    };
+    static std::unordered_map<std::string, Known> known;
+    struct stat st{};
+    if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return {};
+    Known& k = known[path];
+    const int64_t mtime = int64_t(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+    if (k.size != int64_t(st.st_size) || k.mtime != mtime) {
+        k.size = int64_t(st.st_size);
+        k.mtime = mtime;
+        k.title = tags::DisplayTitle(tags::ReadTagFields(path)).value_or("");
+    }
+    return k.title;
+}
+
 }  // namespace
 
 int RowIcon(uint8_t flags, bool current) {
@@ -25,7 +49,10 @@ int RowIcon(uint8_t flags, bool current) {
 
 std::string RowTitle(const std::string& path, const std::string& iniPath) {
     std::string text = FileNameOf(path);
-    if (!EndsWithCda(path)) return text;
+    if (!EndsWithCda(path)) {
+        const std::string title = TagTitle(path);
+        return title.empty() ? text : title;
+    }
     CMediaFileStream stream;
     if (stream.Open(path.c_str()) == 0) return text;
     CCDTrackFile track;
@@ -38,7 +65,7 @@ std::string RowTitle(const std::string& path, const std::string& iniPath) {
 }
 
 std::string RowTitle(const std::string& path) {
-    return EndsWithCda(path) ? RowTitle(path, cd::CdPlayerIniPath()) : FileNameOf(path);
+    return RowTitle(path, EndsWithCda(path) ? cd::CdPlayerIniPath() : std::string());
 }
 
 std::vector<int> ToggleMarks(player::PlayQueue& queue, int row, bool rowSelected, const std::vector<int>& selectedRows) {

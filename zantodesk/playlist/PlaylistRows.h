@@ -21,9 +21,9 @@ inline constexpr int kIconMarkedCurrent = 3;
 // The icon of an entry with these flags, the queue's current entry or not.
 int RowIcon(uint8_t flags, bool current);
 
-// The text of a row: the file name of path, or for a CD track file whose disc is in the track
-// cache the track's title. Only names ending in ".cda" are read as track files, so a long list of
-// music files fills without opening any of them.
+// The text of a row, the title the player shows: the artist and title of a music file's tags (read
+// once per version of the file), or for a CD track file whose disc is in the track cache the
+// track's title; otherwise the file name. Only names ending in ".cda" are read as track files.
 std::string RowTitle(const std::string& path, const std::string& iniPath);
 // The same with the desktop's track cache, looked up only for a track file.
 std::string RowTitle(const std::string& path);

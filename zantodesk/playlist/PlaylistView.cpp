@@ -7,11 +7,14 @@
 #include <QKeyEvent>
 #include <QMimeData>
 #include <QPainter>
+#include <QHelpEvent>
 #include <QScrollBar>
+#include <QToolTip>
 #include <QUrl>
 #include <algorithm>
 #include <limits>
 
+#include "common/Paths.h"
 #include "common/Settings.h"
 #include "common/ui/BitmapButton.h"
 #include "common/ui/DropAction.h"
@@ -544,6 +547,18 @@ bool PlaylistView::ListDragEvent(QEvent* event) {
 
 bool PlaylistView::eventFilter(QObject* watched, QEvent* event) {
     if (watched != list_->viewport()) return QWidget::eventFilter(watched, event);
+    if (event->type() == QEvent::ToolTip) {
+        // A row shows the title; its tooltip names the file of the row's entry.
+        auto* help = static_cast<QHelpEvent*>(event);
+        const int index = queue_.IndexOfId(rows_.IdOfRow(list_->indexAt(help->pos()).row()));
+        if (index >= 0 && index < queue_.Count())
+            QToolTip::showText(help->globalPos(),
+                               QString::fromStdString(FileNameOf(queue_.Entries()[size_t(index)].path)),
+                               list_->viewport());
+        else
+            QToolTip::hideText();
+        return true;
+    }
     return ListDragEvent(event);
 }
 

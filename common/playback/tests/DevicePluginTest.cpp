@@ -84,6 +84,7 @@ struct PluginFixture : testing::Test {
             };
             return s;
         },
+        [](const std::string& path) { return path.find("titled") != std::string::npos ? "A \u2013 B" : ""; },
     }};
 
     std::string File(const std::string& name, const Bytes& bytes) {
@@ -109,6 +110,22 @@ struct PluginFixture : testing::Test {
         return plugin.GetData(h, HMA_DATA_VOLUME, &v, sizeof v) ? v : -999;
     }
 };
+
+TEST_F(PluginFixture, TitleIsAnsweredOnlyWhenTheFileGivesOne) {
+    const Bytes wave = testkit::WaveFile(1, 2, 44100, 16, Bytes(4410 * 4, 0));
+    HMA_HANDLE titled = OpenPath(File("titled.wav", wave));
+    HMA_HANDLE plain = OpenPath(File("plain.wav", wave));
+    ASSERT_TRUE(titled && plain);
+    char buffer[64];
+    std::strcpy(buffer, "untouched");
+    EXPECT_EQ(plugin.GetData(plain, HMA_DATA_TITLE, buffer, sizeof buffer), 0);
+    EXPECT_STREQ(buffer, "untouched");
+    EXPECT_EQ(plugin.GetData(titled, HMA_DATA_TITLE, buffer, sizeof buffer), 1);
+    EXPECT_STREQ(buffer, "A \u2013 B");
+    EXPECT_EQ(plugin.GetData(nullptr, HMA_DATA_TITLE, buffer, sizeof buffer), 0);
+    plugin.Clear(titled);
+    plugin.Clear(plain);
+}
 
 TEST_F(PluginFixture, CanBeOpenChecksTheOutputFirstAndTheBusyDeviceAfterTheFile) {
     std::string wav = Wave();

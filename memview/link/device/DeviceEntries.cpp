@@ -3,6 +3,7 @@
 
 #include "common/MediaProbe.h"
 #include "common/Paths.h"
+#include "memview/link/directory/EntryText.h"
 #include "memview/link/device/MemoryDevice.h"
 
 namespace zanto {
@@ -25,32 +26,39 @@ bool IsAddableFile(const std::string& path, uint64_t* size) {
 uint32_t MemoryDevice::FindFrameHeader(const std::string& path) { return ProbeMpegFile(path); }
 
 int MemoryDevice::AddFile(const std::string& pathOrAddress) {
-    uint8_t state = static_cast<uint8_t>(EntryState::WaitingHttp);
-    uint64_t size = 0;
-    uint32_t header = 0;
     // Web addresses are fetched at download time; https is served like http.
     const bool address =
         pathOrAddress.rfind("http://", 0) == 0 || pathOrAddress.rfind("https://", 0) == 0;
-    if (!address) {
-        if (!IsAddableFile(pathOrAddress, &size)) {
-            lastError_ = DeviceError::CannotOpenFile;
-            return -1;
-        }
-        // A full play list is the reason given first, whatever the file's size.
-        if (image_->PlayCount() >= kPlayListSlots) {
-            lastError_ = DeviceError::TooManyFiles;
-            return -1;
-        }
-        // The record holds 32 bits; a file that large never fits the memory anyway.
-        if (size > uint64_t(image_->FreeCount()) * kBlockBytes) {
-            lastError_ = DeviceError::NoSpace;
-            return -1;
-        }
-        state = static_cast<uint8_t>(EntryState::WaitingFile);
-        header = FindFrameHeader(pathOrAddress);
-    }
     const std::string name = CutEntryName(FileNameOf(pathOrAddress));
-    return AddEntry(name, header, static_cast<uint32_t>(size), static_cast<EntryState>(state));
+    if (address) return AddEntry(name, 0, 0, EntryState::WaitingHttp);
+    return AddLocalFile(pathOrAddress, name, std::nullopt);
+}
+
+int MemoryDevice::AddConvertedFile(const std::string& path, const std::string& name,
+                                   uint64_t estimate) {
+    return AddLocalFile(path, CutEntryName(name), estimate);
+}
+
+int MemoryDevice::AddLocalFile(const std::string& path, const std::string& name,
+                               std::optional<uint64_t> convertedSize) {
+    uint64_t size = 0;
+    if (!IsAddableFile(path, &size)) {
+        lastError_ = DeviceError::CannotOpenFile;
+        return -1;
+    }
+    if (convertedSize) size = *convertedSize;
+    // A full play list is the reason given first, whatever the file's size.
+    if (image_->PlayCount() >= kPlayListSlots) {
+        lastError_ = DeviceError::TooManyFiles;
+        return -1;
+    }
+    // The record holds 32 bits; a file that large never fits the memory anyway.
+    if (size > uint64_t(image_->FreeCount()) * kBlockBytes) {
+        lastError_ = DeviceError::NoSpace;
+        return -1;
+    }
+    const uint32_t header = convertedSize ? kToBeConvertedHeader : FindFrameHeader(path);
+    return AddEntry(name, header, static_cast<uint32_t>(size), EntryState::WaitingFile);
 }
 
 int MemoryDevice::AddEntry(const std::string& name, uint32_t header, uint32_t size,

@@ -194,6 +194,9 @@ public:
     // -- Operations on the loaded image only --
     // A local file (or an "http://" or "https://" address) as a waiting entry; its index or -1.
     int AddFile(const std::string& pathOrAddress);
+    // A local file stored converted: it waits under name with kToBeConvertedHeader (which tells
+    // the transfer engine to convert it) and the estimated size of its converted data.
+    int AddConvertedFile(const std::string& path, const std::string& name, uint64_t estimate);
     int AddEntry(const std::string& name, uint32_t header, uint32_t size, EntryState state);
     bool RenameEntry(int index, const std::string& name);
     void DeleteEntry(int index);
@@ -221,6 +224,9 @@ public:
     void SetShowErrors(bool show) { showErrors_ = show; }
 
 private:
+    // A local file as a waiting entry: stored as it is, or converted to about convertedSize bytes.
+    int AddLocalFile(const std::string& path, const std::string& name,
+                     std::optional<uint64_t> convertedSize);
     // Every block transfer starts so, under the block lock: a block number inside the memory,
     // a player that answers and a greeting; false with the error set (failure for a bad number).
     bool StartBlockTransfer(uint16_t block, DeviceError failure, BlockAddress& start);

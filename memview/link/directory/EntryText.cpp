@@ -13,7 +13,14 @@ bool IsAddress(const FileEntry& e) { return e.state == static_cast<uint8_t>(Entr
 
 }  // namespace
 
+bool IsToBeConverted(const FileEntry& entry) {
+    return (entry.state == static_cast<uint8_t>(EntryState::WaitingFile) ||
+            entry.state == static_cast<uint8_t>(EntryState::WaitingFileAlt)) &&
+           entry.header == kToBeConvertedHeader;
+}
+
 std::string EntryPropertyText(const FileEntry& entry) {
+    if (IsToBeConverted(entry)) return "MP3 to be made";
     if (IsAddress(entry) || !mpeg::IsValidHeader(entry.header)) return {};
     const uint32_t bitRate = mpeg::BitRate(entry.header);
     const uint32_t sampleRate = mpeg::SampleRate(entry.header);
@@ -46,7 +53,8 @@ std::string EntryDateText(const FileEntry& entry) {
 }
 
 std::string EntrySizeText(const FileEntry& entry) {
-    return IsAddress(entry) ? std::string() : std::to_string(entry.size);
+    if (IsAddress(entry)) return {};
+    return (IsToBeConverted(entry) ? "~" : "") + std::to_string(entry.size);
 }
 
 }  // namespace zanto

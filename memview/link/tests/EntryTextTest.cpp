@@ -53,6 +53,27 @@ TEST(EntryTextTest, DateAndSizeTexts) {
     EXPECT_EQ(EntrySizeText(e), "");
 }
 
+TEST(EntryTextTest, AFileToBeConvertedShowsItsEstimate) {
+    struct Case {
+        uint8_t state;
+        uint32_t header;
+        const char* size;
+        bool converted;
+    } cases[] = {{2, kToBeConvertedHeader, "~4000", true}, {3, kToBeConvertedHeader, "~4000", true},
+                 {2, 0, "4000", false},  // not MPEG audio: dropped as it is written
+                 {2, 0xFFFB9064, "4000", false}, {0, 0xFFFB9064, "4000", false},
+                 {4, kToBeConvertedHeader, "4000", false}, {6, 0, "", false}};
+    for (const Case& c : cases) {
+        FileEntry e;
+        e.state = c.state;
+        e.header = c.header;
+        e.size = 4000;
+        EXPECT_EQ(EntrySizeText(e), c.size) << int(c.state);
+        EXPECT_EQ(IsToBeConverted(e), c.converted) << int(c.state);
+        EXPECT_EQ(EntryPropertyText(e) == "MP3 to be made", c.converted) << int(c.state);
+    }
+}
+
 struct Answers : InitializeQuestions {
     std::vector<bool> replies;
     std::vector<unsigned> asked;

@@ -8,6 +8,7 @@
 #include <set>
 
 #include "common/MpegHeader.h"
+#include "common/convert/AudioDecoder.h"
 #include "common/Paths.h"
 #include "memview/link/transfer/TransferBatches.h"
 #include "memview/link/transfer/TransferTexts.h"
@@ -125,7 +126,15 @@ void Additions::PlaceInPlayList(int index) {
 }
 
 Additions::Step Additions::AddLocal(const std::string& path) {
-    const std::string name = FileNameOf(path);
+    const bool mpegAudio = mpeg::IsValidHeader(MemoryDevice::FindFrameHeader(path));
+    std::string name = FileNameOf(path);
+    std::unique_ptr<convert::AudioInfo> music;
+    const convert::ConvertOptions options =
+        conversion ? *conversion : convert::ReadConvertSettings();
+    if (!mpegAudio && options.enabled) {
+        music = convert::ProbeAudio(path);
+        if (music) name = CutEntryName(convert::ConvertedName(name));
+    }
     const Check check = NameCheck(name);
     if (check == Check::Ask) return Step::Asking;
     if (check == Check::Skip) {
@@ -136,11 +145,14 @@ Additions::Step Additions::AddLocal(const std::string& path) {
         Skip(path, "not added to the data list");
         return Step::Skipped;
     }
-    if (!mpeg::IsValidHeader(MemoryDevice::FindFrameHeader(path))) {
+    if (!mpegAudio && !music) {
         Skip(path, "not MPEG audio");
         return Step::Skipped;
     }
-    const int index = device_.AddFile(path);
+    const int index =
+        mpegAudio ? device_.AddFile(path)
+                  : device_.AddConvertedFile(path, name,
+                                             convert::EstimatedBytes(music->seconds, options));
     if (index < 0) return Step::Stopped;
     device_.SetHostSlot(index, sources_.Append(path));
     PlaceInPlayList(index);

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "common/convert/ConvertOptions.h"
 #include "memview/link/device/MemoryDevice.h"
 #include "memview/link/transfer/TransferEngine.h"
 #include "memview/link/transfer/TransferUi.h"
@@ -56,6 +57,10 @@ public:
     bool silent = false;
     // Told about every item skipped and why (the window says nothing; the tool prints it).
     std::function<void(const std::string& item, const std::string& why)> onSkipped;
+    // How music that is not MPEG audio is added; until set, the settings tell at every addition.
+    // With conversion on it waits under its MP3 name with the estimated size; off, it is
+    // skipped.
+    std::optional<convert::ConvertOptions> conversion;
     // Told about every entry added, with its row.
     std::function<void(int index, int row)> onAdded;
     // Told when an entry of the same name was removed to make way for an addition.

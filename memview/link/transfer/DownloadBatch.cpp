@@ -59,7 +59,9 @@ DeviceError DownloadBatch::Run() {
             }
             const FileEntry entry = *device_.Entry(index);
             const int k = total - CountWaiting(device_) + 1;
-            ui_.ShowFile(entry.name, CountText(entry.state, k, total));
+            std::string countText = CountText(entry.state, k, total);
+            if (engine_.Converts(entry)) countText += " converting";
+            ui_.ShowFile(entry.name, countText);
             const std::string source = SourceOf(entry);
             if (engine_.WriteFile(index, source, &ui_)) {
                 finished = index;

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "common/Clock.h"
+#include "common/convert/ConvertOptions.h"
 #include "memview/link/transfer/HttpClient.h"
 #include "memview/link/port/PortDriver.h"
 #include "memview/link/transfer/TransferRecord.h"
@@ -27,6 +28,11 @@ std::unique_ptr<SourceReader> OpenSourceFile(const std::string& path);
 
 // The record's source is a path.
 void LocalFileProducer(TransferRecord& record, const SourceOpener& open);
+
+// The record's source is a path to music that is not MPEG audio: it is decoded and encoded to MP3
+// as the chunks are asked for, like a web download whose frame header is known at its end. An
+// undecodable source fails the write (a read error); cancel stops the encoder at the next chunk.
+void ConvertingProducer(TransferRecord& record, const convert::ConvertOptions& options);
 
 // The record's source is a file name of the other memory (record.sourceMemory), its count the
 // player's PortValue. A device of its own reads that memory over the same port; the block lock

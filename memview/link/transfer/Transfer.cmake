@@ -10,3 +10,6 @@ endif()
 if(ZANTO_BENCHMARKS AND EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/bench/transfer/CMakeLists.txt)
   add_subdirectory(${CMAKE_CURRENT_SOURCE_DIR}/bench/transfer ${CMAKE_CURRENT_BINARY_DIR}/bench-transfer)
 endif()
+
+# Music that is not MPEG audio is converted to MP3 on its way to the player.
+target_link_libraries(memview_link PUBLIC zanto_convert)

@@ -4,6 +4,7 @@
 
 #include "common/MpegHeader.h"
 #include "common/Settings.h"
+#include "memview/link/directory/EntryText.h"
 #include "memview/link/transfer/UrlListLines.h"
 
 namespace zanto {
@@ -57,6 +58,14 @@ HttpProducerOptions TransferEngine::HttpOptions(bool findFrameHeader) const {
     return options;
 }
 
+convert::ConvertOptions TransferEngine::Conversion() const {
+    return conversion_ ? *conversion_ : convert::ReadConvertSettings();
+}
+
+bool TransferEngine::Converts(const FileEntry& entry) const {
+    return IsToBeConverted(entry) && Conversion().enabled;
+}
+
 void TransferEngine::Abandon(int index, uint16_t attempted) {
     DirectoryImage& image = device_.Image();
     std::optional<FileEntry> entry = image.Entry(index);
@@ -91,6 +100,7 @@ bool TransferEngine::WriteFile(int index, const std::string& source, ProgressSin
         return false;
     }
     const uint8_t former = entry->state;
+    const bool converting = Converts(*entry);
     image.FreeChain(entry->firstBlock);
     entry->firstBlock = 0;
     entry->state = static_cast<uint8_t>(EntryState::Incomplete);
@@ -100,7 +110,11 @@ bool TransferEngine::WriteFile(int index, const std::string& source, ProgressSin
     record_.Prepare(source, device_.ShowErrors());
     bool started = false;
     try {
-        if (former == 2 || former == 3) {
+        if (converting) {
+            producer_ = std::thread(
+                [this, options = Conversion()] { ConvertingProducer(record_, options); });
+            started = true;
+        } else if (former == 2 || former == 3) {
             producer_ = std::thread([this] { LocalFileProducer(record_, opener_); });
             started = true;
         } else if ((former == 4 || former == 5) && (source == "0" || source == "1")) {
@@ -162,7 +176,7 @@ bool TransferEngine::WriteFile(int index, const std::string& source, ProgressSin
                 entry->firstBlock = block;
                 image.StoreEntry(index, *entry);
                 // Data that is not MPEG audio is not stored: the entry goes after its first block.
-                if (former != 6 && !mpeg::IsValidHeader(entry->header)) {
+                if (former != 6 && !converting && !mpeg::IsValidHeader(entry->header)) {
                     image.DeleteEntry(index);
                     complete = true;
                     break;
@@ -189,7 +203,8 @@ bool TransferEngine::WriteFile(int index, const std::string& source, ProgressSin
             }
             if (entry->firstBlock == lastWritten) entry->firstBlock = last;
         }
-        if (former == 6) entry->header = chunk.headerWord;
+        // Like a web download, a converted stream knows its frame header only at its end.
+        if (former == 6 || converting) entry->header = chunk.headerWord;
         if (size == 0 || !mpeg::IsValidHeader(entry->header)) {
             image.StoreEntry(index, *entry);
             image.DeleteEntry(index);

@@ -5,6 +5,7 @@
 // joined, never abandoned.
 #include <atomic>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -44,6 +45,13 @@ public:
     // The percent of the running job, 0 when idle.
     int Progress() const { return progress_.load(); }
 
+    // How music that is not MPEG audio is converted; until set, the settings tell at every write.
+    void SetConversion(const convert::ConvertOptions& options) { conversion_ = options; }
+    convert::ConvertOptions Conversion() const;
+    // True when this waiting entry's data is converted to MP3 as it is written: a local file
+    // added for conversion, while conversion is on.
+    bool Converts(const FileEntry& entry) const;
+
     // For tests: where local files are read from.
     void SetSourceOpener(SourceOpener opener) { opener_ = std::move(opener); }
     // For tests: the stall limit of web requests.
@@ -67,6 +75,7 @@ private:
     bool listCut_ = false;
     SourceOpener opener_;
     Clock::Duration stallLimit_ = std::chrono::seconds(30);
+    std::optional<convert::ConvertOptions> conversion_;
 };
 
 }  // namespace zanto

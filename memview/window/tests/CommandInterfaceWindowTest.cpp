@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <functional>
 
+#include "common/testing/MusicFixtures.h"
 #include "common/ui/CopyData.h"
 #include "common/ui/MxEvent.h"
 #include "memview/window/MediaCommand.h"
@@ -80,6 +81,18 @@ TEST_F(CommandTest, ACommandsDownloadRunsInTheProgramsOwnLoop) {
     EXPECT_EQ(deepest, 0);  // the test pumps without a loop: any level is the box's own
     EXPECT_EQ(receiver_.statuses, std::vector<uint32_t>{kStatusDone});
     EXPECT_EQ(PlayerNames(MemoryType::Internal), std::vector<std::string>{"big.mp3"});
+}
+
+TEST_F(CommandTest, DownloadConvertsMusicThatIsNotMpegAudio) {
+    if (!testkit::HaveEncoder("flac")) GTEST_SKIP() << "ffmpeg cannot make FLAC files";
+    CMediaMemoryFrm* frame = Open(11);
+    const std::string flac = dir_.Path() + "/Other Song.flac";
+    ASSERT_TRUE(testkit::MakeMusic(flac, testkit::MusicFormats()[0]));
+    EXPECT_EQ(Send(frame, kCmdMediaDownload, 1, flac), 1u);
+    ASSERT_TRUE(Pump([&] { return !receiver_.statuses.empty(); }));
+    EXPECT_EQ(receiver_.statuses, std::vector<uint32_t>{kStatusDone});
+    EXPECT_EQ(PlayerNames(MemoryType::Internal), std::vector<std::string>{"Other Song.mp3"});
+    EXPECT_TRUE(Boxes::Get().texts.empty());
 }
 
 TEST_F(CommandTest, QueriesAnswerWithTheirWords) {

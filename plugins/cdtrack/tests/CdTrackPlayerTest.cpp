@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+
 #include <cstdlib>
 #include <cstring>
 
@@ -213,6 +215,31 @@ TEST_F(CdTrackPlayerTest, TitleFromTheTrackCache) {
         EXPECT_EQ(player->GetData(HMA_DATA_TITLE, buffer, c.size), c.result);
         EXPECT_STREQ(buffer, c.text);
     }
+}
+
+// Without a cache entry the disc's CD-Text names the track, as in the CD window; the drive is
+// free again afterwards.
+TEST_F(CdTrackPlayerTest, TitleFromTheDiscsCdTextWithoutACacheEntry) {
+    std::ifstream in(fixture_.image.cue);
+    std::string cue, line;
+    int track = 0;
+    while (std::getline(in, line)) {
+        cue += line + "\n";
+        if (line.find("TRACK") != std::string::npos)
+            cue += "    TITLE \"Disc Song " + std::to_string(++track) + "\"\n";
+    }
+    in.close();
+    std::ofstream(fixture_.image.cue) << cue;  // the image's data file is found by its name
+    zanto::testkit::ScopedVariable cache("ZANTO_CDPLAYER_INI", fixture_.dir / "none.ini");
+    auto player = OpenTrack(2);
+    char buffer[512] = {};
+    EXPECT_EQ(player->GetData(HMA_DATA_TITLE, buffer, sizeof buffer), 11);
+    EXPECT_STREQ(buffer, "Disc Song 2");
+    EXPECT_TRUE(DriveFree());
+    // The cache, when it names the track, comes first.
+    zanto::testkit::ScopedVariable known("ZANTO_CDPLAYER_INI", fixture_.Cache());
+    EXPECT_GT(player->GetData(HMA_DATA_TITLE, buffer, sizeof buffer), 0);
+    EXPECT_STREQ(buffer, "Second Song");
 }
 
 // The digitally read sound goes through the wave output, so that line carries the volume; the

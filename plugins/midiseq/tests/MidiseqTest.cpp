@@ -50,6 +50,18 @@ TEST_F(MidiseqFixture, AnswersItsTextsAndOnlyThose) {
         EXPECT_EQ(lib.Text(h, code), "<none>") << code;
     lib.clear(h);
 
+    // The first track's name (a track-name meta event) is the title; a later track's is not.
+    MidiTrack named, second;
+    named.Event(0, {0xFF, 0x03, 0x0A, 'S', 'e', 'a', ' ', 'S', 'h', 'a', 'n', 't', 'y'})
+        .Event(0, {0xC0, 0x00}).Event(0, {0x90, 60, 100}).Event(480, {0x80, 60, 0}).End();
+    second.Event(0, {0xFF, 0x03, 0x04, 'B', 'a', 's', 's'}).End();
+    CMediaFileStream titled;
+    ASSERT_TRUE(titled.Open(Write("named.mid", MidiFile(1, 480, {named, second})).c_str()));
+    h = lib.open(&titled);
+    ASSERT_NE(h, nullptr);
+    EXPECT_EQ(lib.Text(h, HMA_DATA_TITLE), "Sea Shanty");
+    lib.clear(h);
+
     // A file with the header but no playable song: a handle that plays nothing and says why, so
     // that a host does not count it as played.
     CMediaFileStream bad;

@@ -12,6 +12,7 @@
 #include "common/stream/MediaFileStream.h"
 #include "common/testing/HmaLibrary.h"
 #include "common/testing/Mp3Fixture.h"
+#include "common/testing/MusicFixtures.h"
 #include "common/testing/MpegFixtures.h"
 #include "common/testing/ScopedVariable.h"
 #include "common/testing/DummyAudio.h"
@@ -63,6 +64,50 @@ TEST_F(MpegaudContract, ExportsTheFifteenFunctionsAndNothingElse) {
     ASSERT_EQ(pclose(nm), 0);
     std::set<std::string> want(std::begin(hma::kExportNames), std::end(hma::kExportNames));
     EXPECT_EQ(names, want);
+}
+
+TEST_F(MpegaudContract, TitleComesFromTheId3TagsOrIsNotAnswered) {
+    if (!HaveEncoder("libmp3lame")) GTEST_SKIP() << "no ffmpeg to make tagged files";
+    const MusicFormat id3v2{"v2", "mp3", "-c:a libmp3lame -id3v2_version 3", "libmp3lame", false};
+    Music music;
+    music.seconds = 0.5;
+    Music titleOnly = music;
+    titleOnly.artist.clear();
+    const struct {
+        const char* name;
+        const MusicFormat& format;
+        Music music;
+        std::string title;
+    } cases[] = {{"v2.mp3", id3v2, music, "Band \u2013 Song"},
+                 {"alone.mp3", id3v2, titleOnly, "Song"}};
+    std::vector<std::pair<std::string, std::string>> files;
+    for (const auto& c : cases) {
+        ASSERT_TRUE(MakeMusic(dir / c.name, c.format, c.music)) << c.name;
+        files.emplace_back(dir / c.name, c.title);
+    }
+    // An ID3v1 tag alone, at the end of the file (the lame tool writes one on request).
+    if (RunShell("command -v lame") == 0) {
+        ASSERT_EQ(RunShell("lame --quiet --id3v1-only --tt Song --ta Band " + Quoted(dir / "v2.mp3") +
+                           " " + Quoted(dir / "v1.mp3")),
+                  0);
+        files.emplace_back(dir / "v1.mp3", "Band \u2013 Song");
+    }
+    for (const auto& [path, title] : files) {
+        CMediaFileStream stream;
+        ASSERT_TRUE(stream.Open(path.c_str()));
+        HMA_HANDLE h = lib.open(&stream);
+        ASSERT_NE(h, nullptr);
+        EXPECT_EQ(lib.Text(h, HMA_DATA_TITLE), title) << path;
+        lib.clear(h);
+    }
+    // No tags: no answer, and the host shows the file name.
+    ASSERT_TRUE(WriteSineMp3(dir / "bare.mp3", {0.5, 44100, 2, 128, true}));
+    CMediaFileStream bare;
+    ASSERT_TRUE(bare.Open((dir / "bare.mp3").c_str()));
+    HMA_HANDLE h = lib.open(&bare);
+    ASSERT_NE(h, nullptr);
+    EXPECT_EQ(lib.Text(h, HMA_DATA_TITLE), "<none>");
+    lib.clear(h);
 }
 
 TEST_F(MpegaudContract, NullHandleDoesNothingAndAnswersZero) {

@@ -8,6 +8,7 @@
 #include "common/testing/DiskAudio.h"
 #include "common/testing/DummyAudio.h"
 #include "common/testing/HmaLibrary.h"
+#include "common/testing/MusicFixtures.h"
 #include "common/testing/MpegFixtures.h"
 #include "common/testing/PluginFixture.h"
 #include "common/testing/TempDir.h"
@@ -57,6 +58,24 @@ TEST_F(PcmwaveFixture, TakesPcmWaveAndOtherRiffFilesButNotMpegInWave) {
     }
     EXPECT_EQ(lib.canBeOpen(nullptr), HMA_OPEN_YES);
     EXPECT_EQ(lib.LastError(), "<none>") << "nothing recorded, nothing handed out";
+}
+
+TEST_F(PcmwaveFixture, TitleComesFromTheInfoChunk) {
+    if (!HaveEncoder("pcm_s16le")) GTEST_SKIP() << "no ffmpeg to make a tagged file";
+    Music tagged;
+    tagged.seconds = 0.2;
+    const std::string withInfo = Write("plain.wav", {});
+    ASSERT_TRUE(MakeMusic(withInfo, MusicFormats()[5], tagged));
+    const std::string without = Write("bare.wav", Tone(2, 44100, 16, 0.2));
+    for (const auto& [path, title] : {std::pair<std::string, std::string>{withInfo, "Band \u2013 Song"},
+                                      {without, "<none>"}}) {
+        CMediaFileStream s;
+        ASSERT_TRUE(s.Open(path.c_str()));
+        HMA_HANDLE h = lib.open(&s);
+        ASSERT_NE(h, nullptr);
+        EXPECT_EQ(lib.Text(h, HMA_DATA_TITLE), title) << path;
+        lib.clear(h);
+    }
 }
 
 TEST_F(PcmwaveFixture, AnswersTheFormatFacts) {

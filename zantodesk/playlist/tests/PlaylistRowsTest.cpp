@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "common/cd/CDTrackFile.h"
 #include "common/cd/PrivateProfile.h"
+#include "common/testing/MusicFixtures.h"
 #include "zantodesk/playlist/PlaylistRows.h"
 #include "zantodesk/playlist/tests/PlaylistTestKit.h"
 
@@ -49,6 +52,21 @@ TEST_F(PlaylistRowsTest, TitleIsTheFileNameOrTheCachedTrackTitle) {
     EXPECT_EQ(RowTitle(Mp3("Harbour Lights.mp3"), ini), "Harbour Lights.mp3");
     EXPECT_EQ(RowTitle(Text("fake.cda", "not a track file"), ini), "fake.cda");
     EXPECT_EQ(RowTitle(dir / "gone.cda", ini), "gone.cda");
+}
+
+TEST_F(PlaylistRowsTest, TitleOfAMusicFileComesFromItsTags) {
+    if (!zanto::testkit::HaveEncoder("pcm_s16le")) GTEST_SKIP() << "no ffmpeg to make music with";
+    zanto::testkit::Music music;
+    music.seconds = 0.2;
+    const std::string wav = dir / "01 track.wav";
+    ASSERT_TRUE(zanto::testkit::MakeMusic(wav, zanto::testkit::MusicFormats()[5], music));
+    EXPECT_EQ(RowTitle(wav), "Band \u2013 Song");
+    // Tags changed on disk are read again.
+    music.artist.clear();
+    music.title = "Other";
+    ASSERT_TRUE(zanto::testkit::MakeMusic(wav + ".new.wav", zanto::testkit::MusicFormats()[5], music));
+    std::filesystem::rename(wav + ".new.wav", wav);
+    EXPECT_EQ(RowTitle(wav), "Other");
 }
 
 TEST_F(PlaylistRowsTest, IconClickTogglesTheClickedRowOrEverySelectedRow) {

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <QHelpEvent>
+#include <QToolTip>
+
 #include <QDropEvent>
 #include <QMouseEvent>
 #include <QMimeData>
@@ -185,6 +188,16 @@ TEST_F(PlaylistViewTest, AddFillsSelectedMarkedRowsAndRemembersTheFolder) {
     EXPECT_EQ(Texts(), (std::vector<std::string>{"song0.mp3", "song1.mp3", "song2.mp3", "a.mp3", "b.mp3"}));
     // The earlier rows were deselected before the new ones came.
     EXPECT_EQ(Selection(), (std::vector<bool>{false, false, false, true, true}));
+}
+
+TEST_F(PlaylistViewTest, ARowsTooltipNamesItsFile) {
+    AddFiles(2);
+    frame->show();
+    const QRect second = list->visualRect(list->model()->index(1, 0));
+    QHelpEvent help(QEvent::ToolTip, second.center(), list->viewport()->mapToGlobal(second.center()));
+    QCoreApplication::sendEvent(list->viewport(), &help);
+    EXPECT_EQ(QToolTip::text(), QStringLiteral("song1.mp3"));
+    QToolTip::hideText();
 }
 
 TEST_F(PlaylistViewTest, IconClicksToggleOneRowOrEverySelectedRow) {

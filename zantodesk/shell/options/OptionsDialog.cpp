@@ -18,10 +18,12 @@
 
 #include "common/Paths.h"
 #include "common/Settings.h"
+#include "common/convert/ConvertOptions.h"
 #include "common/ui/SkinCallbacks.h"
 #include "memview/link/port/FindMxDevice.h"
 #include "zantodesk/player/PluginHost.h"
 #include "zantodesk/shell/WindowKinds.h"
+#include "zantodesk/shell/options/ConversionGroup.h"
 #include "zantodesk/shell/options/RegisterPluginDialog.h"
 #include "zantodesk/skin/SkinMessageBox.h"
 
@@ -116,9 +118,12 @@ OptionsDialog::OptionsDialog(QWidget* owner, Services services) : QDialog(owner)
     buttons->addWidget(cancel);
     buttons->addWidget(help);
 
+    conversion_ = new ConversionGroup(this);
+
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(portBox);
     layout->addWidget(miscBox);
+    layout->addWidget(conversion_);
     layout->addLayout(proxyRow);
     layout->addLayout(buttons);
 }
@@ -171,6 +176,7 @@ void OptionsDialog::Opening() {
     quick_->setChecked(settings::ReadQuick());
     m3u_->setChecked(settings::ReadM3u());
     proxy_->setText(QString::fromStdString(settings::ReadProxy()));
+    conversion_->Show(convert::ReadConvertSettings());
     if (!run.empty()) {
         virtualFolder_->setEnabled(false);  // checking the choice enabled it
     } else if (portValues_ == std::array<uint32_t, 4>{}) {
@@ -239,6 +245,7 @@ bool OptionsDialog::Ok() {
         settings::WriteVirtualPlayer({});
     }
     settings::WriteM3u(m3u_->isChecked());
+    convert::WriteConvertSettings(conversion_->Chosen());
     QDialog::accept();
     return true;
 }

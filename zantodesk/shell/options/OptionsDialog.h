@@ -1,8 +1,9 @@
 #pragma once
 // The Options dialog: the parallel port of the player (or, on this system, the virtual player and
 // its folder), quick mode, ".m3u" processing, the proxy server, and a rescan of the decoder
-// plug-ins. OK checks the choices and stores "quick", "proxy", the port choice and "m3u"; the
-// opener takes the plug-in list and filter text back.
+// plug-ins, and the conversion of music that is not MPEG audio. OK checks the choices and stores
+// "quick", "proxy", the port choice, "m3u" and the conversion settings; the opener takes the
+// plug-in list and filter text back.
 #include <QDialog>
 #include <array>
 #include <cstdint>
@@ -19,6 +20,8 @@ class QPushButton;
 class QRadioButton;
 
 namespace zanto::shell {
+
+class ConversionGroup;
 
 // Control numbers of the dialog.
 enum OptionsControl : int {
@@ -84,6 +87,7 @@ public:
     QCheckBox* QuickBox() const { return quick_; }
     QCheckBox* M3uBox() const { return m3u_; }
     QLineEdit* ProxyEdit() const { return proxy_; }
+    ConversionGroup* Conversion() const { return conversion_; }
     const std::array<uint32_t, 4>& PortValues() const { return portValues_; }
 
 protected:
@@ -110,6 +114,7 @@ private:
     QCheckBox* quick_;
     QCheckBox* m3u_;
     QLineEdit* proxy_;
+    ConversionGroup* conversion_;
 };
 
 // Where the player's plug-in list goes when the Options dialog ends with OK after a rescan (the

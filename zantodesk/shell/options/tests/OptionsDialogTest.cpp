@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
@@ -15,6 +16,7 @@
 #include "memview/link/port/FindMxDevice.h"
 #include "memview/link/port/PortDriver.h"
 #include "zantodesk/player/PluginHost.h"
+#include "zantodesk/shell/options/ConversionGroup.h"
 #include "zantodesk/shell/options/OptionsDialog.h"
 
 using namespace zanto;
@@ -133,6 +135,29 @@ TEST_F(OptionsDialogTest, OkChecksTheProxyThenStoresEverything) {
             EXPECT_EQ(settings::ReadProxy(), "before:1");
         }
     }
+}
+
+TEST_F(OptionsDialogTest, TheConversionGroupShowsAndStoresTheConversionSettings) {
+    convert::ConvertOptions stored;
+    stored.bitrate = 256;
+    stored.resample = false;
+    ASSERT_TRUE(convert::WriteConvertSettings(stored));
+    OptionsDialog dialog(nullptr, Services());
+    dialog.Opening();
+    EXPECT_EQ(dialog.Conversion()->Chosen(), stored);
+    EXPECT_TRUE(dialog.Conversion()->BitrateBox()->isEnabled());
+
+    dialog.Conversion()->ConvertBox()->setChecked(false);
+    EXPECT_FALSE(dialog.Conversion()->BitrateBox()->isEnabled());
+    dialog.Conversion()->BitrateBox()->setCurrentIndex(
+        dialog.Conversion()->BitrateBox()->findData(0));
+    dialog.PortButton(0)->setChecked(true);
+    ASSERT_TRUE(dialog.Ok());
+    convert::ConvertOptions want;
+    want.enabled = false;
+    want.bitrate = 0;
+    want.resample = false;
+    EXPECT_EQ(convert::ReadConvertSettings(), want);
 }
 
 TEST_F(OptionsDialogTest, TheVirtualPlayerIsUsedAtTheNextLinkAndThePortKeepsItsMeaning) {
