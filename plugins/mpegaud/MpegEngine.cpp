@@ -176,13 +176,16 @@ void MpegEngine::LearnDuration() {
     // (Accurate positions, asked before, are no sign of a known length.)
     long delay = -1;
     double unused = 0;
-    if (mpg123_getstate(decoder_, MPG123_ENC_DELAY, &delay, &unused) != MPG123_OK || delay < 0)
+    bool scanned = false;
+    if (mpg123_getstate(decoder_, MPG123_ENC_DELAY, &delay, &unused) != MPG123_OK || delay < 0) {
         mpg123_scan(decoder_);
+        scanned = true;
+    }
     off_t length = mpg123_length(decoder_);
     // No frame is shorter than 24 bytes nor holds more than 1152 samples: a header that counts
     // more frames than the file could hold is not believed, and the frames are counted instead.
     const int64_t mostSamples = (inputBytes_ / 24 + 1) * 1152;
-    if (length > mostSamples && accurate) {
+    if (length > mostSamples && !scanned) {
         mpg123_scan(decoder_);
         length = mpg123_length(decoder_);
     }
