@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <sstream>
 #include <string>
 
@@ -119,8 +120,11 @@ TEST(ForeignOwnerTest, ClientsSendNothingToAListenerOfAnotherUser) {
     EXPECT_TRUE(client.PeerRefused());
     EXPECT_NE(client.Error().find("is not yours (uid 4242)"), std::string::npos) << client.Error();
 
+    // A file that exists, so that zantoctl gets as far as the listener.
+    const std::string song = dir + "/a.mp3";
+    std::ofstream(song) << "x";
     std::ostringstream out, err;
-    EXPECT_EQ(zantoctl::Run({"play", "/tmp/a.mp3"}, path, out, err), 1);
+    EXPECT_EQ(zantoctl::Run({"play", song}, path, out, err), 1);
     EXPECT_NE(err.str().find("is not yours (uid 4242); nothing was sent"), std::string::npos)
         << err.str();
 

@@ -140,10 +140,16 @@ def main():
             return None
         title = wait_for(playing_title)
         check(title == "1. Harbour Lights", f"the playing title reads '{title}'")
-        stop = buttons(player).get("Stop playing current selection")
-        check(stop is not None and press(stop), "Stop through its accessible action")
         def state_is(text):
             return lambda: any(n.getRole() == pyatspi.ROLE_LABEL and n.description == "State" and n.name == text for n in walk(player))
+        # The item opens on the player's worker: the title shows before it plays, and Stop is
+        # enabled once the player hears that it does.
+        check(wait_for(state_is("Playing")) is not None, "the state reads Playing")
+        def stop_enabled():
+            b = buttons(player).get("Stop playing current selection")
+            return b if b is not None and b.getState().contains(pyatspi.STATE_SENSITIVE) else None
+        stop = wait_for(stop_enabled)
+        check(stop is not None and press(stop), "Stop through its accessible action")
         check(wait_for(state_is("Stopped")) is not None, "the state reads Stopped")
         play = wait_for(lambda: buttons(player).get("Begin playback of current selection"))
         check(play is not None and press(play), "Play through its accessible action")
