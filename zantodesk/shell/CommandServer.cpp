@@ -6,7 +6,6 @@
 #include <unistd.h>
 
 #include <QFile>
-#include <QLocalSocket>
 #include <QSocketNotifier>
 #include <cerrno>
 #include <cstring>
@@ -23,31 +22,67 @@ long PeerUid(qintptr socketDescriptor) {
     return static_cast<long>(cred.uid);
 }
 
-CommandConnection::CommandConnection(QLocalSocket* socket, CommandHandler& handler, Clock& clock, QObject* parent)
-    : QObject(parent), socket_(socket), handler_(handler), clock_(clock), lastActive_(clock.Now()) {
-    socket_->setParent(this);
-    // Qt stops reading from the socket when this much waits unparsed, so a client that floods us
-    // while a request is pending is held back by the kernel, not by our memory.
-    socket_->setReadBufferSize(2 * (kRequestHeaderSize + kMaxRequestBody));
-    connect(socket_, &QLocalSocket::readyRead, this, &CommandConnection::ScheduleRead);
-    connect(socket_, &QLocalSocket::disconnected, this, &CommandConnection::Drop);
-    connect(socket_, &QLocalSocket::errorOccurred, this, [this](QLocalSocket::LocalSocketError e) {
-        if (e != QLocalSocket::SocketTimeoutError) Drop();
+CommandConnection::CommandConnection(int fd, CommandHandler& handler, Clock& clock, QObject* parent)
+    : QObject(parent),
+      fd_(fd),
+      readable_(new QSocketNotifier(fd, QSocketNotifier::Read, this)),
+      writable_(new QSocketNotifier(fd, QSocketNotifier::Write, this)),
+      handler_(handler),
+      clock_(clock),
+      lastActive_(clock.Now()) {
+    // Reading waits for ReadRequest to ask for more: while a request is served nothing is read,
+    // so a client that floods us meanwhile is held back by the kernel, not by our memory.
+    readable_->setEnabled(false);
+    writable_->setEnabled(false);
+    connect(readable_, &QSocketNotifier::activated, this, [this] {
+        readable_->setEnabled(false);
+        if (!busy_) {
+            ScheduleRead();
+            return;
+        }
+        // While a request is served, only a client that left is noticed; its next request waits.
+        char c;
+        const ssize_t got = ::recv(fd_, &c, 1, MSG_PEEK | MSG_DONTWAIT);
+        if (got == 0 || (got < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)) Drop();
     });
+    connect(writable_, &QSocketNotifier::activated, this, &CommandConnection::Flush);
     // Bytes that came with the connection were announced before anyone listened.
     ScheduleRead();
 }
 
-CommandConnection::~CommandConnection() = default;
+CommandConnection::~CommandConnection() {
+    if (fd_ < 0) return;
+    readable_->setEnabled(false);
+    writable_->setEnabled(false);
+    ::close(fd_);
+}
 
 void CommandConnection::Send(const WireMessage& message) {
     if (dropped_) return;
     lastActive_ = clock_.Now();
     const auto bytes = EncodeMessage(message);
-    socket_->write(reinterpret_cast<const char*>(bytes.data()), static_cast<qint64>(bytes.size()));
-    // Hand the bytes to the kernel now (never blocks); what it cannot take yet waits in Qt's buffer.
-    socket_->flush();
-    if (socket_->bytesToWrite() > kMaxUnreadOutput) Drop();
+    output_.append(reinterpret_cast<const char*>(bytes.data()), static_cast<qsizetype>(bytes.size()));
+    Flush();
+}
+
+void CommandConnection::Flush() {
+    while (!dropped_ && !output_.isEmpty()) {
+        const ssize_t sent = ::send(fd_, output_.constData(), static_cast<size_t>(output_.size()), MSG_NOSIGNAL | MSG_DONTWAIT);
+        if (sent > 0) {
+            output_.remove(0, static_cast<qsizetype>(sent));
+            continue;
+        }
+        if (sent < 0 && errno == EINTR) continue;
+        if (sent < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) break;
+        Drop();  // The client is gone.
+        return;
+    }
+    if (dropped_) return;
+    if (output_.size() > kMaxUnreadOutput) {
+        Drop();
+        return;
+    }
+    writable_->setEnabled(!output_.isEmpty());
 }
 
 bool CommandConnection::event(QEvent* event) {
@@ -74,14 +109,26 @@ void CommandConnection::ReadRequest() {
     // At most one request's worth is taken in; the rest waits in the socket.
     const qsizetype room = static_cast<qsizetype>(kRequestHeaderSize + kMaxRequestBody) - input_.size();
     if (room > 0) {
-        const QByteArray more = socket_->read(room);
-        if (!more.isEmpty()) {
-            if (input_.isEmpty()) incompleteSince_ = clock_.Now();
-            input_ += more;
+        const qsizetype had = input_.size();
+        input_.resize(had + room);
+        ssize_t got;
+        do {
+            got = ::recv(fd_, input_.data() + had, static_cast<size_t>(room), MSG_DONTWAIT);
+        } while (got < 0 && errno == EINTR);
+        input_.resize(had + (got > 0 ? static_cast<qsizetype>(got) : 0));
+        if (got == 0 || (got < 0 && errno != EAGAIN && errno != EWOULDBLOCK)) {
+            Drop();  // End of stream or a broken connection.
+            return;
+        }
+        if (got > 0) {
+            if (had == 0) incompleteSince_ = clock_.Now();
             lastActive_ = clock_.Now();
         }
     }
-    if (input_.size() < static_cast<qsizetype>(kRequestHeaderSize)) return;
+    if (input_.size() < static_cast<qsizetype>(kRequestHeaderSize)) {
+        readable_->setEnabled(true);
+        return;
+    }
     const auto* head = reinterpret_cast<const uint8_t*>(input_.constData());
     const uint32_t kind = GetWord(head);
     const uint32_t size = GetWord(head + 4);
@@ -90,11 +137,15 @@ void CommandConnection::ReadRequest() {
         return;
     }
     const qsizetype total = static_cast<qsizetype>(kRequestHeaderSize + size);
-    if (input_.size() < total) return;
+    if (input_.size() < total) {
+        readable_->setEnabled(true);
+        return;
+    }
     const QByteArray body = input_.mid(static_cast<qsizetype>(kRequestHeaderSize), size);
     input_.remove(0, total);
     incompleteSince_ = clock_.Now();
     busy_ = true;
+    readable_->setEnabled(true);
     QPointer<CommandConnection> self(this);
     handler_.HandleRequest(this, kind, body, [self](uint32_t result) {
         if (self) self->Answer(result);
@@ -106,13 +157,18 @@ void CommandConnection::Answer(uint32_t result) {
     busy_ = false;
     Send({kTagAnswer, result, 0});
     // The next request, already buffered or yet to come, is served on a later turn of the loop.
-    if (!input_.isEmpty() || socket_->bytesAvailable() > 0) ScheduleRead();
+    ScheduleRead();
 }
 
 void CommandConnection::Drop() {
     if (dropped_) return;
     dropped_ = true;
-    socket_->abort();
+    // Notifiers are told before their descriptor goes; they go with the connection.
+    readable_->setEnabled(false);
+    writable_->setEnabled(false);
+    ::close(fd_);
+    fd_ = -1;
+    output_.clear();
     deleteLater();
 }
 
@@ -216,13 +272,7 @@ void CommandServer::Accept() {
             ::close(fd);
             continue;
         }
-        auto* socket = new QLocalSocket;
-        if (!socket->setSocketDescriptor(fd)) {
-            delete socket;
-            ::close(fd);
-            continue;
-        }
-        new CommandConnection(socket, handler_, clock_, this);
+        new CommandConnection(fd, handler_, clock_, this);
     }
 }
 

@@ -18,7 +18,6 @@
 #include "common/Clock.h"
 #include "zantodesk/shell/CommandWire.h"
 
-class QLocalSocket;
 class QSocketNotifier;
 
 namespace zanto::shell {
@@ -34,15 +33,16 @@ public:
                                std::function<void(uint32_t)> answer) = 0;
 };
 
-// One client. It stands for the client towards the windows: a "MxZantoCommandStatus" event sent or
-// posted to it becomes a status message (tag 2) on its socket.
+// One client, served on the accepted descriptor itself (non-blocking; it owns and closes it). It
+// stands for the client towards the windows: a "MxZantoCommandStatus" event sent or posted to it
+// becomes a status message (tag 2) on its socket.
 class CommandConnection : public QObject {
     Q_OBJECT
 public:
     // A client that lets more than this many bytes of messages pile up unread is dropped.
     static constexpr qint64 kMaxUnreadOutput = 64 * 1024;
 
-    CommandConnection(QLocalSocket* socket, CommandHandler& handler, Clock& clock, QObject* parent);
+    CommandConnection(int fd, CommandHandler& handler, Clock& clock, QObject* parent);
     ~CommandConnection() override;
 
     void Send(const WireMessage& message);
@@ -63,8 +63,13 @@ private:
     void ReadRequest();
     void ScheduleRead();
     void Answer(uint32_t result);
+    // Hands buffered output to the kernel as far as it takes it; the rest waits for writability.
+    void Flush();
 
-    QLocalSocket* socket_;
+    int fd_;
+    QSocketNotifier* readable_;
+    QSocketNotifier* writable_;
+    QByteArray output_;
     CommandHandler& handler_;
     Clock& clock_;
     QByteArray input_;

@@ -179,6 +179,37 @@ TEST_F(CommandServerTest, APeerThatNeverReadsIsDroppedWithoutHoldingUpTheInterfa
     EXPECT_EQ(RoundTrip(other, kEcho, "fine"), 4u);
 }
 
+TEST_F(CommandServerTest, AnswersBeyondWhatTheKernelHoldsReachALateReaderInOrder) {
+    const int fd = RawConnect(path);
+    ASSERT_GE(fd, 0);
+    // Many small answers fill the kernel's buffer long before the unread-output limit; the rest
+    // waits in the program and must follow once the client reads.
+    constexpr int kRequests = 1500;
+    std::vector<uint8_t> many;
+    const std::string text(40, 'x');
+    for (int i = 0; i < kRequests; ++i) {
+        const auto request = EncodeRequest(kEcho, text.data(), static_cast<uint32_t>(i % 40));
+        many.insert(many.end(), request.begin(), request.end());
+    }
+    ASSERT_EQ(::send(fd, many.data(), many.size(), MSG_NOSIGNAL), static_cast<ssize_t>(many.size()));
+    ASSERT_TRUE(PumpUntil([&] { return handler.requests.size() == kRequests; }));
+    EXPECT_EQ(server.ConnectionCount(), 1);
+    std::vector<uint8_t> got;
+    ASSERT_TRUE(PumpUntil([&] {
+        uint8_t buffer[4096];
+        ssize_t n;
+        while ((n = ::recv(fd, buffer, sizeof buffer, MSG_DONTWAIT)) > 0) got.insert(got.end(), buffer, buffer + n);
+        return got.size() >= kRequests * kMessageSize;
+    }));
+    ASSERT_EQ(got.size(), kRequests * kMessageSize);
+    for (int i = 0; i < kRequests; ++i) {
+        const WireMessage m = DecodeMessage(got.data() + i * kMessageSize);
+        ASSERT_EQ(m.tag, kTagAnswer) << i;
+        ASSERT_EQ(m.a, static_cast<uint32_t>(i % 40)) << i;
+    }
+    ::close(fd);
+}
+
 // The limits, with the test's clock.
 struct CommandServerLimitsTest : ::testing::Test {
     QApplication& app = QtApp();
