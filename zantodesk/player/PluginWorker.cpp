@@ -38,12 +38,16 @@ PluginWorker::PluginWorker(std::string pluginFolder, QObject* parent)
 }
 
 PluginWorker::~PluginWorker() {
-    // Cooperative end: the thread is asked to stop and joined; what it left open is closed after
-    // the join, when nothing else touches the host.
+    // Cooperative end: behind what is queued (opens still queued give up), the open item is closed
+    // on the thread, which then stops; the join waits for that. Closing here instead would make
+    // this thread wait on the plug-in and its sound device.
     latest_ = ~uint64_t{0};
-    thread_.quit();
+    Post([this] {
+        host_.Close();
+        openToken_ = 0;
+        thread_.quit();
+    });
     thread_.wait();
-    host_.Close();
 }
 
 void PluginWorker::Post(std::function<void()> work) {
