@@ -205,8 +205,8 @@ struct BenchPlayer {
     }
 };
 
-// The calling thread's time on a CPU and time waiting for one (runnable, but another process had
-// the core), in ms, as the scheduler counts them.
+// The calling thread's time on a CPU and time waiting for one (ready to run while the cores ran
+// other work), in ms, as the scheduler counts them.
 struct ThreadTimes {
     double running = 0;
     double waiting = 0;
@@ -227,13 +227,13 @@ struct Gap {
     double wall = 0;
     double running = 0;
     double waiting = 0;
-    // The stretch less the time another process held the core: what the program itself cost.
+    // The stretch less the time the thread stood ready for a core: what it did or waited on itself.
     double Own() const { return wall - waiting; }
 };
 
 // Runs the event loop for ms and returns its longest gap: a 1-ms timer that fires late shows how
-// long the interface thread was held. The longest by wall time and the longest by the program's own
-// share are kept apart: on a shared machine the first also counts other processes.
+// long the interface thread was held. The longest by wall time and the longest by the thread's own
+// share are kept apart: on a shared machine the first also counts other processes' turns.
 struct Gaps {
     Gap longestWall;
     Gap longestOwn;
@@ -277,7 +277,7 @@ double Median(std::vector<double> values) {
 // longest time the window could not answer (each Next closes one item and opens the next). Each
 // round follows a round of the same length without a press, which shows what the machine alone
 // costs. Counters: medians and maxima over the rounds of the longest gap by wall time and of the
-// longest share of the program's own (wall less the time another process held the core), with
+// longest share of the program's own (wall less the time the thread stood ready for a core), with
 // how much of that share the thread ran and how much it was blocked.
 void LongestGapWhileNextIsPressed(benchmark::State& state) {
     BenchApp();
