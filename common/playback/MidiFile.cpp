@@ -76,7 +76,7 @@ bool ReadTrack(const uint8_t* data, size_t size, uint64_t startTick, uint32_t& o
                 name->assign(reinterpret_cast<const char*>(r.p), len);
                 while (!name->empty() && (name->back() == '\0' || name->back() == ' '))
                     name->pop_back();
-                if (!out) return true;
+                if (!out && !name->empty()) return true;
             }
             if (type == 0x51 && len == 3) {
                 uint32_t t = uint32_t(r.p[0]) << 16 | r.p[1] << 8 | r.p[2];

@@ -139,11 +139,12 @@ TEST(MidiFile, TruncatedTracksPlayWhatTheyHold) {
 // The title is read without keeping the events: the same name the whole reading finds, also in a
 // song too long to hold, and no walk past the first track.
 TEST(MidiFile, TheTitleIsTheFirstTracksNameReadWithoutTheEvents) {
-    MidiTrack named, second, unnamed, late;
+    MidiTrack named, second, unnamed, late, blankFirst;
     named.Event(0, {0xFF, 0x03, 0x05, 'S', 'h', 'i', 'p', ' '}).Event(0, {0x90, 60, 100}).End(480);
     second.Event(0, {0xFF, 0x03, 0x04, 'B', 'a', 's', 's'}).End();
     unnamed.Event(0, {0x90, 60, 100}).End(480);
     late.Event(0, {0x90, 60, 100}).Event(10, {0xFF, 0x03, 0x04, 'L', 'a', 't', 'e'}).End();
+    blankFirst.Event(0, {0xFF, 0x03, 0x01, ' '}).Event(0, {0xFF, 0x03, 0x04, 'R', 'e', 'a', 'l'}).End();
     MidiTrack tooLong = named;
     for (size_t i = 0; i < kMaxMidiEvents; ++i) tooLong.Raw({0x00, uint8_t(i & 0x7F), 0x40});
     tooLong.End();
@@ -158,6 +159,7 @@ TEST(MidiFile, TheTitleIsTheFirstTracksNameReadWithoutTheEvents) {
     for (const Case& c : {Case{"named", MidiFile(1, 480, {named, second}), true, "Ship"},
                           Case{"only a later track named", MidiFile(1, 480, {unnamed, second}), true, ""},
                           Case{"named after an event", MidiFile(0, 480, {late}), true, "Late"},
+                          Case{"a blank name, then one", MidiFile(0, 480, {blankFirst}), true, "Real"},
                           Case{"too many events", MidiFile(0, 480, {tooLong}), true, "Ship"},
                           Case{"no status", MidiFile(0, 480, {noStatus}), false, ""},
                           Case{"no tracks", MidiFile(0, 480, {}), false, ""}}) {
