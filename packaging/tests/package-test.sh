@@ -71,6 +71,8 @@ export HOME=$home XDG_CONFIG_HOME=$home/config XDG_DATA_HOME=$home/data ZANTO_SE
 SDL_AUDIODRIVER=dummy "$root/usr/bin/zantoplay" "$home/tone.wav" </dev/null >"$scratch/play.out" 2>&1 ||
   { cat "$scratch/play.out" >&2; fail "zantoplay from the package does not play a WAVE file"; }
 # kp50 finds the converter module beside its library: the WAVE file is stored as MP3.
+"$root/usr/bin/kp50" --virtual-player "$home/player" init --yes >/dev/null ||
+  fail "kp50 init from the package"
 "$root/usr/bin/kp50" --virtual-player "$home/player" put "$home/tone.wav" >"$scratch/put.out" 2>&1 ||
   { cat "$scratch/put.out" >&2; fail "kp50 put of a WAVE file from the package"; }
 grep -q 'tone\.mp3' "$scratch/put.out" ||
