@@ -399,6 +399,7 @@ void CMediaMemoryView::Rename(int row, const QString& text) {
 }
 
 bool CMediaMemoryView::ProcessAdditions(int row, std::function<void()> then) {
+    if (busy_) return false;  // the device thread or a box has the image
     additions_->insertionRow = row;
     additions_->silent = !showErrors_;
     const bool ok = additions_->Process();

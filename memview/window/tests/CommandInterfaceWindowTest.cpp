@@ -14,34 +14,12 @@
 namespace zanto::memview::testing {
 namespace {
 
-// Stands for the sending program: keeps the status words and the later answers it receives.
-class Receiver : public QObject {
-public:
-    std::vector<uint32_t> statuses;
-    std::vector<uint32_t> answers;
-    bool event(QEvent* e) override {
-        if (ui::MxEvent::Is(e, ui::kMxZantoCommandStatus)) {
-            statuses.push_back(static_cast<uint32_t>(static_cast<ui::MxEvent*>(e)->wParam));
-            return true;
-        }
-        if (ui::MxEvent::Is(e, ui::kMxZantoCommandAnswer)) {
-            answers.push_back(static_cast<uint32_t>(static_cast<ui::MxEvent*>(e)->wParam));
-            return true;
-        }
-        return QObject::event(e);
-    }
-};
-
 class CommandTest : public MemViewTest {
 protected:
     // The command as the command socket hands it over: the answer word, or kMxAnswerLater.
     intptr_t Post(CMediaMemoryFrm* frame, uint32_t command, uint32_t memory, const std::string& path = {},
                   uint32_t kind = ui::kMediaCopyDataId) {
-        const std::string raw = EncodeMediaCommand(command, memory, path);
-        ui::CopyDataRecord record{kind, static_cast<uint32_t>(raw.size()), raw.data()};
-        ui::MxEvent event(ui::kMxZantoInterface, reinterpret_cast<uintptr_t>(&receiver_), reinterpret_cast<intptr_t>(&record));
-        QApplication::sendEvent(frame, &event);
-        return event.result;
+        return PostCommand(frame, &receiver_, command, memory, path, kind);
     }
     // The answer word, waited for when it comes later.
     uint32_t Send(CMediaMemoryFrm* frame, uint32_t command, uint32_t memory, const std::string& path = {},
@@ -52,7 +30,7 @@ protected:
         if (!Pump([&] { return receiver_.answers.size() > before; })) return 0xDEADBEEF;
         return receiver_.answers.back();
     }
-    Receiver receiver_;
+    ProgramSender receiver_;
 };
 
 TEST_F(CommandTest, DownloadRunsSilentlyAndReportsTheEnd) {
@@ -279,12 +257,9 @@ TEST_F(CommandTest, FailureWordsAndWhichCommandsClearTheError) {
 
 TEST_F(CommandTest, ASenderThatWentAwayIsNotCalled) {
     CMediaMemoryFrm* frame = Open(11);
-    auto* sender = new Receiver;
-    const std::string raw = EncodeMediaCommand(kCmdMediaDownload, 1, Mp3("a.mp3", 9000));
-    ui::CopyDataRecord record{ui::kMediaCopyDataId, 272, raw.data()};
-    ui::MxEvent event(ui::kMxZantoInterface, reinterpret_cast<uintptr_t>(sender), reinterpret_cast<intptr_t>(&record));
-    QApplication::sendEvent(frame, &event);
-    ASSERT_EQ(event.result, ui::kMxAnswerLater);  // once the player has been read
+    auto* sender = new ProgramSender;
+    // Answered once the player has been read.
+    ASSERT_EQ(PostCommand(frame, sender, kCmdMediaDownload, 1, Mp3("a.mp3", 9000)), ui::kMxAnswerLater);
     ASSERT_TRUE(Pump([&] { return !sender->answers.empty(); }));
     ASSERT_EQ(sender->answers, std::vector<uint32_t>{1});
     delete sender;

@@ -26,6 +26,8 @@
 #include "common/testing/QtApp.h"
 #include "common/testing/ScopedVariable.h"
 #include "common/testing/TempDir.h"
+#include "common/ui/CopyData.h"
+#include "common/ui/MxEvent.h"
 #include "common/ui/MxListCtrlEx.h"
 #include "common/ui/SkinCallbacks.h"
 #include "memview/link/port/DeviceClock.h"
@@ -34,6 +36,7 @@
 #include "memview/link/port/VirtualPortDriver.h"
 #include "memview/link/transfer/TransferBatches.h"
 #include "memview/link/transfer/TransferEngine.h"
+#include "memview/window/MediaCommand.h"
 #include "memview/window/MediaMemoryFrm.h"
 #include "memview/window/MediaMemoryView.h"
 #include "memview/window/MemViewExports.h"
@@ -97,6 +100,36 @@ struct Boxes {
         return false;
     }
 };
+
+// Stands for another program on the command socket: the status words and the later answers it
+// receives.
+class ProgramSender : public QObject {
+public:
+    std::vector<uint32_t> statuses;
+    std::vector<uint32_t> answers;
+    bool event(QEvent* e) override {
+        if (ui::MxEvent::Is(e, ui::kMxZantoCommandStatus)) {
+            statuses.push_back(static_cast<uint32_t>(static_cast<ui::MxEvent*>(e)->wParam));
+            return true;
+        }
+        if (ui::MxEvent::Is(e, ui::kMxZantoCommandAnswer)) {
+            answers.push_back(static_cast<uint32_t>(static_cast<ui::MxEvent*>(e)->wParam));
+            return true;
+        }
+        return QObject::event(e);
+    }
+};
+
+// A memory command as the command socket hands it to the frame: the answer word, or
+// kMxAnswerLater when it comes to sender later.
+inline intptr_t PostCommand(CMediaMemoryFrm* frame, QObject* sender, uint32_t command, uint32_t memory,
+                            const std::string& path = {}, uint32_t kind = ui::kMediaCopyDataId) {
+    const std::string raw = EncodeMediaCommand(command, memory, path);
+    ui::CopyDataRecord record{kind, static_cast<uint32_t>(raw.size()), raw.data()};
+    ui::MxEvent event(ui::kMxZantoInterface, reinterpret_cast<uintptr_t>(sender), reinterpret_cast<intptr_t>(&record));
+    QApplication::sendEvent(frame, &event);
+    return event.result;
+}
 
 class NullUi final : public TransferUi {
 public:

@@ -49,23 +49,6 @@ private:
     QTimer timer_;
 };
 
-// Stands for another program on the command socket: the later answers it receives.
-class Sender : public QObject {
-public:
-    std::vector<uint32_t> answers, statuses;
-    bool event(QEvent* e) override {
-        if (ui::MxEvent::Is(e, ui::kMxZantoCommandAnswer)) {
-            answers.push_back(static_cast<uint32_t>(static_cast<ui::MxEvent*>(e)->wParam));
-            return true;
-        }
-        if (ui::MxEvent::Is(e, ui::kMxZantoCommandStatus)) {
-            statuses.push_back(static_cast<uint32_t>(static_cast<ui::MxEvent*>(e)->wParam));
-            return true;
-        }
-        return QObject::event(e);
-    }
-};
-
 class NeverWaitsTest : public MemViewTest {
 protected:
     NeverWaitsTest() {
@@ -85,16 +68,7 @@ protected:
         clock_.Release();
     }
 
-    // A command as the command socket hands it over: the answer word, or kMxAnswerLater.
-    intptr_t Post(CMediaMemoryFrm* frame, uint32_t command, uint32_t memory, const std::string& path = {}) {
-        const std::string raw = EncodeMediaCommand(command, memory, path);
-        ui::CopyDataRecord record{ui::kMediaCopyDataId, static_cast<uint32_t>(raw.size()), raw.data()};
-        ui::MxEvent event(ui::kMxZantoInterface, reinterpret_cast<uintptr_t>(&sender_), reinterpret_cast<intptr_t>(&record));
-        QApplication::sendEvent(frame, &event);
-        return event.result;
-    }
-
-    Sender sender_;
+    ProgramSender sender_;
     QTimer safety_;
 };
 
@@ -173,7 +147,7 @@ TEST_F(NeverWaitsTest, CommandsNeedingThePlayerAreAnsweredWhenItsWorkEnds) {
         sender_.answers.clear();
         LoopDepth depth;
         HoldThePlayer();
-        EXPECT_EQ(Post(frame, c.command, 1, c.path), ui::kMxAnswerLater);
+        EXPECT_EQ(PostCommand(frame, &sender_, c.command, 1, c.path), ui::kMxAnswerLater);
         Ticks ticks;
         EXPECT_TRUE(Pump([&] { return ticks.count >= 5; }, 2000));  // the window goes on
         EXPECT_TRUE(sender_.answers.empty());                       // while the player is held
