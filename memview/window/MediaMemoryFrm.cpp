@@ -108,9 +108,10 @@ bool CMediaMemoryFrm::event(QEvent* e) {
     if (ui::MxEvent::Is(e, ui::kMxZantoInterface)) {
         auto* mx = static_cast<ui::MxEvent*>(e);
         const auto* record = reinterpret_cast<const ui::CopyDataRecord*>(mx->lParam);
-        mx->result = record == nullptr ? 0
-                                       : static_cast<intptr_t>(HandleCommand(reinterpret_cast<QObject*>(mx->wParam),
-                                                                             record->data, record->kind, record->size));
+        std::optional<uint32_t> answer = 0;
+        if (record != nullptr)
+            answer = HandleCommand(reinterpret_cast<QObject*>(mx->wParam), record->data, record->kind, record->size);
+        mx->result = answer ? static_cast<intptr_t>(*answer) : ui::kMxAnswerLater;
         return true;
     }
     return QWidget::event(e);

@@ -24,6 +24,7 @@
 #include "memview/window/MediaMemoryFrm.h"
 #include "memview/window/MemoryRows.h"
 #include "memview/window/OpenMessage.h"
+#include "memview/window/TransferDialog.h"
 #include "resources/Pictures.h"
 
 namespace zanto::memview {
@@ -56,6 +57,8 @@ CMediaMemoryView::CMediaMemoryView(CMediaMemoryFrm* frame, MemoryType type, QObj
     additions_ = std::make_unique<Additions>(*device_, sources_, questions_);
     additions_->onAdded = [this](int index, int) { Added(index); };
     additions_->onRemoved = [this] { ShowRows(); };
+    // Nothing waits for a person: a name check's question opens without waiting (ProcessAdditions).
+    additions_->deferQuestions = true;
     setFocusPolicy(Qt::StrongFocus);
     BuildControls();
     Skin();
@@ -75,6 +78,8 @@ CMediaMemoryView::CMediaMemoryView(CMediaMemoryFrm* frame, MemoryType type, QObj
 
 CMediaMemoryView::~CMediaMemoryView() {
     engine_->Cancel();
+    // A job's box (a child) goes first: it joins its worker, which uses this view's device.
+    for (TransferDialog* box : findChildren<TransferDialog*>()) delete box;
     if (reader_.joinable()) reader_.join();
     additions_.reset();
     engine_.reset();

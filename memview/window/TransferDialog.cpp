@@ -109,16 +109,6 @@ void TransferDialog::StartWorker(std::function<void(TransferUi&)> job, std::func
     });
 }
 
-int TransferDialog::RunJob(std::function<void(TransferUi&)> job, std::function<void()> cancel) {
-    TransferDialog* previous = g_running;
-    StartWorker(std::move(job), std::move(cancel));
-    const int result = exec();
-    if (worker_.joinable()) worker_.join();
-    g_running = previous;
-    QApplication::restoreOverrideCursor();
-    return result;
-}
-
 void TransferDialog::OpenJob(std::function<void(TransferUi&)> job, std::function<void()> cancel,
                              std::function<void()> ended) {
     setAttribute(Qt::WA_DeleteOnClose);
