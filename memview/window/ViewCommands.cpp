@@ -143,7 +143,7 @@ DeviceError CMediaMemoryView::Download(bool newJob) {
         if (newJob) engine_->ResumeJobs();
         {
             BusySpan busy(busy_);
-            TransferDialog box(this, {131, 134, false, true}, !showErrors_);
+            TransferDialog box(this, kDownloadLook, !showErrors_);
             box.onEntryWritten = [this](int) { ShowRows(); };
             const std::vector<std::string> texts = sources_.Texts();
             box.RunJob([this, texts, &result](TransferUi& ui) {
@@ -177,7 +177,7 @@ void CMediaMemoryView::DownloadInBackground() {
         return;
     }
     busy_ = true;
-    auto* box = new TransferDialog(this, {131, 134, false, true}, !showErrors_);
+    auto* box = new TransferDialog(this, kDownloadLook, !showErrors_);
     box->onEntryWritten = [this](int) { ShowRows(); };
     auto result = std::make_shared<DeviceError>(DeviceError::None);
     const std::vector<std::string> texts = sources_.Texts();
@@ -233,7 +233,7 @@ void CMediaMemoryView::UploadTo(const std::string& folder) {
     {
         BusySpan busy(busy_);
         std::unique_ptr<UploadBatch> batch;
-        TransferDialog box(this, {136, 135, true, true}, !showErrors_);
+        TransferDialog box(this, kUploadLook, !showErrors_);
         batch = std::make_unique<UploadBatch>(*device_, indexes, folder, box.Ui());
         box.RunJob([&result, &batch](TransferUi&) {
             result = batch->Run();
@@ -326,7 +326,7 @@ InitializeResult CMediaMemoryView::Initialize(int answered, std::optional<unsign
     engine_->ResumeJobs();
     {
         BusySpan busy(busy_);
-        TransferDialog box(this, {137, 0, false, true, true}, !showErrors_);
+        TransferDialog box(this, kInitializeLook, !showErrors_);
         box.RunJob([this, kind, &ok, &error](TransferUi& ui) {
             // Keeps the job's end for the window, and a cancel asked for before the operation
             // reset the device's cancel event: every progress step sets it again.
@@ -446,7 +446,7 @@ void CMediaMemoryView::DropProcessing(int row) {
             // Local lists are read and web lists fetched behind the address-list box.
             BusySpan busy(busy_);
             engine_->ResumeJobs();
-            TransferDialog box(this, {131, 134, false, true}, !showErrors_);
+            TransferDialog box(this, kDownloadLook, !showErrors_);
             box.RunJob([this](TransferUi& ui) {
                 questions_.Forward(&ui);
                 additions_->ExpandPlaylists(*engine_);

@@ -134,8 +134,7 @@ int main(int argc, char** argv) {
             }
         } else if (scene == "initializebox" || scene == "downloadbox") {
             const bool init = scene == "initializebox";
-            memview::TransferDialog box(internal, init ? memview::TransferDialogLook{137, 0, false, true, true}
-                                                       : memview::TransferDialogLook{131, 134, false, true}, false);
+            memview::TransferDialog box(internal, init ? memview::kInitializeLook : memview::kDownloadLook, false);
             std::atomic<bool> stop{false};
             box.RunJob([&](TransferUi& ui) {
                 if (init)
