@@ -83,7 +83,7 @@ uint32_t CMediaMemoryFrm::HandleCommand(QObject* sender, const void* data, uint3
             if (!read) return kAnswerNoBytes;
         }
         const uint64_t blocks = command->command == kCmdMediaFreeBytes ? view->FreeBlocks() : view->TotalBlocks();
-        return static_cast<uint32_t>(blocks * 32768);
+        return static_cast<uint32_t>(blocks * kBlockSize);
     }
     case kCmdMediaInitialize: {
         if (view == nullptr || view->Busy()) return kAnswerBusyOrMissing;
