@@ -42,8 +42,10 @@ struct ViewSkin {
     Font remain, total, list;
 };
 ViewSkin SkinOf(MemoryType type) {
-    if (type == MemoryType::Card) return {Slot::CardBackground, Region::CardView, Font::CardRemain, Font::CardTotal, Font::CardList};
-    return {Slot::InternalBackground, Region::InternalView, Font::InternalRemain, Font::InternalTotal, Font::InternalList};
+    if (type == MemoryType::Card)
+        return {Slot::CardBackground, Region::CardView, Font::CardRemain, Font::CardTotal, Font::CardList};
+    return {Slot::InternalBackground, Region::InternalView, Font::InternalRemain, Font::InternalTotal,
+            Font::InternalList};
 }
 
 struct ButtonSlot {

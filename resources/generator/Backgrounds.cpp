@@ -118,7 +118,8 @@ QImage LargeBackground(Region region, QSize size, const QString& title, const QR
 }
 
 QImage CdBackground() {
-    QImage image = LargeBackground(Region::Cd, {411, 226}, QStringLiteral("CD TRACKS"), QRect(86, 41, 307, 166), Number(Picture::CdBackground));
+    QImage image = LargeBackground(Region::Cd, {411, 226}, QStringLiteral("CD TRACKS"), QRect(86, 41, 307, 166),
+                                   Number(Picture::CdBackground));
     QPainter p(&image);
     p.setRenderHint(QPainter::Antialiasing, true);
     // A disc in the left groove.
@@ -137,7 +138,8 @@ QImage CdBackground() {
 }
 
 QImage PlaylistBackground() {
-    QImage image = LargeBackground(Region::Playlist, {411, 226}, QString(), QRect(86, 47, 307, 160), Number(Picture::PlaylistBackground));
+    QImage image = LargeBackground(Region::Playlist, {411, 226}, QString(), QRect(86, 47, 307, 160),
+                                   Number(Picture::PlaylistBackground));
     QPainter p(&image);
     PaintEngraved(p, QRect(262, 19, 80, 16), QStringLiteral("PLAYLIST"), LogoFont(12), Qt::AlignCenter);
     PaintPrinted(p, QRect(14, 50, 70, 12), QStringLiteral("MARK"), LabelFont(8), Qt::AlignCenter);
@@ -148,7 +150,8 @@ QImage MemoryBackground(bool card) {
     // The view fills the frame, so it carries the frame's shape in its picture.
     QImage image = LargeBackground(Region::MemoryFrame, {410, 255},
                                    card ? QStringLiteral("MEMORY CARD") : QStringLiteral("INTERNAL MEMORY"),
-                                   QRect(86, 41, 307, 197), Number(card ? Picture::CardMemoryBackground : Picture::InternalMemoryBackground));
+                                   QRect(86, 41, 307, 197),
+                                   Number(card ? Picture::CardMemoryBackground : Picture::InternalMemoryBackground));
     QPainter p(&image);
     // The frame's status lamp shows through the opening below the keys.
     PaintInset(p, QRect(16, 160, 51, 29), QColor(0x0c, 0x14, 0x10));
@@ -267,15 +270,25 @@ std::map<Picture, QImage> DrawBackgrounds() {
     out[Picture::UploadDialogBackground] = DialogBackground(1);
     out[Picture::InitializeDialogBackground] = DialogBackground(2);
 
-    out[Picture::PlayerHitMask] = HitMask({340, 99}, skin::BuildSkinRegion(Region::Player), ControlRects(Slot::PlayerBackground, Number(Slot::CdBackground)));
+    // Each window's slots run from its background to the next window's background.
+    out[Picture::PlayerHitMask] = HitMask({340, 99}, skin::BuildSkinRegion(Region::Player),
+                                          ControlRects(Slot::PlayerBackground, Number(Slot::CdBackground)));
     auto withPanel = [](std::vector<QRect> rects, QRect panel) {
         rects.push_back(panel);
         return rects;
     };
-    out[Picture::CdHitMask] = HitMask({411, 226}, skin::BuildSkinRegion(Region::Cd), withPanel(ControlRects(Slot::CdBackground, Number(Slot::PlaylistBackground)), QRect(86, 41, 307, 166)));
-    out[Picture::PlaylistHitMask] = HitMask({411, 226}, skin::BuildSkinRegion(Region::Playlist), withPanel(ControlRects(Slot::PlaylistBackground, Number(Slot::InternalBackground)), QRect(86, 47, 307, 160)));
-    out[Picture::InternalMemoryHitMask] = HitMask({410, 255}, skin::BuildSkinRegion(Region::InternalView), withPanel(ControlRects(Slot::InternalBackground, Number(Slot::CardBackground)), QRect(86, 41, 307, 197)));
-    out[Picture::CardMemoryHitMask] = HitMask({410, 255}, skin::BuildSkinRegion(Region::CardView), withPanel(ControlRects(Slot::CardBackground, resources::kSlotCount), QRect(86, 41, 307, 197)));
+    out[Picture::CdHitMask] =
+        HitMask({411, 226}, skin::BuildSkinRegion(Region::Cd),
+                withPanel(ControlRects(Slot::CdBackground, Number(Slot::PlaylistBackground)), QRect(86, 41, 307, 166)));
+    out[Picture::PlaylistHitMask] =
+        HitMask({411, 226}, skin::BuildSkinRegion(Region::Playlist),
+                withPanel(ControlRects(Slot::PlaylistBackground, Number(Slot::InternalBackground)), QRect(86, 47, 307, 160)));
+    out[Picture::InternalMemoryHitMask] =
+        HitMask({410, 255}, skin::BuildSkinRegion(Region::InternalView),
+                withPanel(ControlRects(Slot::InternalBackground, Number(Slot::CardBackground)), QRect(86, 41, 307, 197)));
+    out[Picture::CardMemoryHitMask] =
+        HitMask({410, 255}, skin::BuildSkinRegion(Region::CardView),
+                withPanel(ControlRects(Slot::CardBackground, resources::kSlotCount), QRect(86, 41, 307, 197)));
     return out;
 }
 
