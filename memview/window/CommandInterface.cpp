@@ -60,7 +60,7 @@ uint32_t TakeError(CMediaMemoryView* view, uint32_t kind) {
 
 uint32_t Bytes(CMediaMemoryView* view, uint32_t command) {
     const uint64_t blocks = command == kCmdMediaFreeBytes ? view->FreeBlocks() : view->TotalBlocks();
-    return static_cast<uint32_t>(blocks * 32768);
+    return static_cast<uint32_t>(blocks * kBlockSize);
 }
 
 }  // namespace

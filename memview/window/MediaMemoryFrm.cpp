@@ -20,7 +20,7 @@ CMediaMemoryFrm::CMediaMemoryFrm(QWidget* parent, uint32_t flags)
     : QWidget(parent, Qt::Window | Qt::FramelessWindowHint), flags_(flags), mainWindow_(parent) {
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(QString::fromUtf8(MemviewString(128)));
-    if (auto region = ui::LentSkinServices().region) region(3, &shape_);
+    if (auto region = ui::LentSkinServices().region) region(resources::Number(resources::Region::MemoryFrame), &shape_);
     const QRect box = shape_.boundingRect();
     resize(box.isEmpty() ? QSize(411, 256) : QSize(box.right() + 1, box.bottom() + 1));
     if (!shape_.isEmpty()) setMask(shape_);

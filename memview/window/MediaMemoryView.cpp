@@ -31,6 +31,24 @@ namespace zanto::memview {
 
 namespace {
 
+using resources::Font;
+using resources::Number;
+using resources::Region;
+using resources::Slot;
+
+// The skin elements of the view of one memory.
+struct ViewSkin {
+    Slot background;  // then its hit mask, then the buttons' pictures
+    Region shape;
+    Font remain, total, list;
+};
+ViewSkin SkinOf(MemoryType type) {
+    if (type == MemoryType::Card)
+        return {Slot::CardBackground, Region::CardView, Font::CardRemain, Font::CardTotal, Font::CardList};
+    return {Slot::InternalBackground, Region::InternalView, Font::InternalRemain, Font::InternalTotal,
+            Font::InternalList};
+}
+
 struct ButtonSlot {
     int id;
     const char* caption;
@@ -94,7 +112,7 @@ void CMediaMemoryView::BuildControls() {
     const int widths[] = {120, 70, 100, 100};
     for (int c = 0; c < 4 && c < titles.size(); ++c) list_->InsertColumn(c, titles[c], align[c], widths[c]);
     QList<QPixmap> icons;
-    for (int resource : kRowIconResources) icons << resources::LoadIcon(resource);
+    for (resources::Icon icon : kRowIcons) icons << resources::LoadIcon(icon);
     list_->SetImageList(icons, ui::MxListCtrlEx::kSmallImages);
     list_->SetOwnerDraw(true);
     list_->SetShowSelectionAlways(true);
@@ -137,7 +155,8 @@ void CMediaMemoryView::BuildControls() {
 
 void CMediaMemoryView::Skin() {
     const ui::SkinServices& skin = ui::LentSkinServices();
-    const int base = BaseBitmap();
+    const ViewSkin ids = SkinOf(type_);
+    const int base = Number(ids.background);
     if (skin.bitmap) {
         skin.bitmap(base, &background_, nullptr, nullptr);
         const QPixmap* mask = nullptr;
@@ -147,14 +166,13 @@ void CMediaMemoryView::Skin() {
         for (const ButtonSlot& b : kButtons) ui::ApplySkinButton(buttons_[static_cast<size_t>(b.id - 1000)], n++, skin.bitmap);
     }
     if (background_ && !background_->isNull()) resize(background_->size()); else resize(410, 255);
-    if (skin.region) skin.region(type_ == MemoryType::Card ? 5 : 4, &shape_);
+    if (skin.region) skin.region(Number(ids.shape), &shape_);
     if (shape_.isEmpty()) shape_ = QRegion(rect());
-    const int font = BaseFont();
     if (skin.font) {
-        ui::ApplySkinFont(remain_, font, skin.font);
-        ui::ApplySkinFont(total_, font + 1, skin.font);
-        ui::ApplySkinFont(list_, font + 2, skin.font);
-        for (auto [label, n] : {std::pair{remain_, font}, std::pair{total_, font + 1}}) {
+        ui::ApplySkinFont(remain_, Number(ids.remain), skin.font);
+        ui::ApplySkinFont(total_, Number(ids.total), skin.font);
+        ui::ApplySkinFont(list_, Number(ids.list), skin.font);
+        for (auto [label, n] : {std::pair{remain_, Number(ids.remain)}, std::pair{total_, Number(ids.total)}}) {
             QRgb text = 0, back = 0;
             skin.font(n, nullptr, &text, &back, nullptr);
             label->SetBackColour(QColor(back));
@@ -162,7 +180,7 @@ void CMediaMemoryView::Skin() {
             label->SetTextColour(QColor(text));
         }
         QRgb text = 0, back = 0;
-        skin.font(font + 2, nullptr, &text, &back, nullptr);
+        skin.font(Number(ids.list), nullptr, &text, &back, nullptr);
         list_->SetBackColour(QColor(back));
         list_->SetTextBackColour(QColor(back));
         list_->SetTextColour(QColor(text));

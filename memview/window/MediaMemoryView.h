@@ -187,8 +187,6 @@ private:
     void PostToMain(uintptr_t kind, intptr_t value);
     void OpenHelp();
     void NotLoaded();
-    int BaseBitmap() const { return type_ == MemoryType::Card ? 69 : 55; }
-    int BaseFont() const { return type_ == MemoryType::Card ? 12 : 9; }
     uint32_t PortSetting() const;
     bool IsActiveOfFrame() const;
 

@@ -15,6 +15,7 @@
 #include <thread>
 
 #include "memview/link/transfer/TransferUi.h"
+#include "resources/ResourceIds.h"
 
 namespace zanto::ui {
 class BitmapButton;
@@ -25,12 +26,18 @@ namespace zanto::memview {
 class FrameAnimation;
 
 struct TransferDialogLook {
-    int background = 131;   // dialog picture: 131 download, 136 upload, 137 initialize
-    int animation = 0;      // 0 none, 134 towards the player, 135 towards the computer
+    resources::Picture background = resources::Picture::DownloadDialogBackground;
+    resources::Animation animation = resources::Animation::None;
     bool folderLine = false;
     bool progress = true;
     bool statusLine = false;  // two lines saying what runs (initialize); the bar goes below them
 };
+inline constexpr TransferDialogLook kDownloadLook{resources::Picture::DownloadDialogBackground,
+                                                  resources::Animation::TowardsPlayer, false, true};
+inline constexpr TransferDialogLook kUploadLook{resources::Picture::UploadDialogBackground,
+                                                resources::Animation::TowardsComputer, true, true};
+inline constexpr TransferDialogLook kInitializeLook{resources::Picture::InitializeDialogBackground,
+                                                    resources::Animation::None, false, true, true};
 
 class TransferDialog : public QDialog, private TransferUi {
     Q_OBJECT

@@ -143,7 +143,7 @@ void CMediaMemoryView::Download(bool newJob, std::function<void(DeviceError)> th
     }
     if (newJob) engine_->ResumeJobs();
     busy_ = true;
-    auto* box = new TransferDialog(this, {131, 134, false, true}, !showErrors_);
+    auto* box = new TransferDialog(this, kDownloadLook, !showErrors_);
     box->onEntryWritten = [this](int) { ShowRows(); };
     auto result = std::make_shared<DeviceError>(DeviceError::None);
     const std::vector<std::string> texts = sources_.Texts();
@@ -205,7 +205,7 @@ void CMediaMemoryView::UploadTo(const std::string& folder, std::function<void(De
     }
     device_->SetPort(PortSetting());
     busy_ = true;
-    auto* box = new TransferDialog(this, {136, 135, true, true}, !showErrors_);
+    auto* box = new TransferDialog(this, kUploadLook, !showErrors_);
     auto batch = std::make_shared<UploadBatch>(*device_, indexes, folder, box->Ui());
     auto result = std::make_shared<DeviceError>(DeviceError::None);
     box->OpenJob([batch, result](TransferUi&) { *result = batch->Run(); }, [batch] { batch->Cancel(); },
@@ -310,7 +310,7 @@ void CMediaMemoryView::RunInitialize(InitializeKind kind, std::function<void(Ini
     auto error = std::make_shared<DeviceError>(DeviceError::None);
     engine_->ResumeJobs();
     busy_ = true;
-    auto* box = new TransferDialog(this, {137, 0, false, true, true}, !showErrors_);
+    auto* box = new TransferDialog(this, kInitializeLook, !showErrors_);
     box->OpenJob([this, kind, ok, error](TransferUi& ui) {
         // Keeps the job's end for the window, and a cancel asked for before the operation
         // reset the device's cancel event: every progress step sets it again.
@@ -434,7 +434,7 @@ void CMediaMemoryView::ExpandListsThen(std::function<void()> then) {
     // once it has closed.
     busy_ = true;
     engine_->ResumeJobs();
-    auto* box = new TransferDialog(this, {131, 134, false, true}, !showErrors_);
+    auto* box = new TransferDialog(this, kDownloadLook, !showErrors_);
     box->OpenJob([this](TransferUi& ui) {
         questions_.Forward(&ui);
         additions_->ExpandPlaylists(*engine_);

@@ -135,8 +135,7 @@ int main(int argc, char** argv) {
             }
         } else if (scene == "initializebox" || scene == "downloadbox") {
             const bool init = scene == "initializebox";
-            auto* box = new memview::TransferDialog(internal, init ? memview::TransferDialogLook{137, 0, false, true, true}
-                                                                   : memview::TransferDialogLook{131, 134, false, true}, false);
+            auto* box = new memview::TransferDialog(internal, init ? memview::kInitializeLook : memview::kDownloadLook, false);
             auto stop = std::make_shared<std::atomic<bool>>(false);
             box->OpenJob([init, stop](TransferUi& ui) {
                 if (init)
