@@ -6,9 +6,9 @@
 #include <cmath>
 #include <memory>
 
-#include "common/playback/PlaybackDevice.h"
-#include "common/playback/WaveDecoder.h"
-#include "common/testing/FakePcmOutput.h"
+#include "plugins/support/PlaybackDevice.h"
+#include "plugins/support/WaveDecoder.h"
+#include "plugins/support/testing/FakePcmOutput.h"
 #include "common/testing/MpegFixtures.h"
 #include "common/testing/TempDir.h"
 #include "common/testing/WaitFor.h"

@@ -7,9 +7,9 @@
 #include <cstring>
 #include <map>
 
-#include "common/playback/DevicePlugin.h"
-#include "common/playback/WaveDecoder.h"
-#include "common/testing/FakePcmOutput.h"
+#include "plugins/support/DevicePlugin.h"
+#include "plugins/support/WaveDecoder.h"
+#include "plugins/support/testing/FakePcmOutput.h"
 #include "common/testing/MpegFixtures.h"
 #include "common/testing/TempDir.h"
 

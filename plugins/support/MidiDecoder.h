@@ -5,8 +5,8 @@
 #include <memory>
 #include <string>
 
-#include "common/playback/MidiFile.h"
-#include "common/playback/PcmDecoder.h"
+#include "plugins/support/MidiFile.h"
+#include "plugins/support/PcmDecoder.h"
 
 typedef struct _fluid_hashtable_t fluid_settings_t;
 typedef struct _fluid_synth_t fluid_synth_t;

@@ -2,7 +2,7 @@
 // running status, and files it must refuse without reading out of bounds.
 #include <gtest/gtest.h>
 
-#include "common/playback/MidiFile.h"
+#include "plugins/support/MidiFile.h"
 #include "common/testing/MidiFixtures.h"
 
 using namespace zanto::playback;

@@ -1,4 +1,4 @@
-#include "common/playback/MidiDecoder.h"
+#include "plugins/support/MidiDecoder.h"
 
 #include <dlfcn.h>
 #include <fluidsynth.h>
@@ -10,7 +10,7 @@
 #include <mutex>
 #include <vector>
 
-#include "common/playback/DeviceError.h"
+#include "plugins/support/DeviceError.h"
 
 namespace zanto::playback {
 

@@ -8,7 +8,7 @@
 #include <mutex>
 #include <vector>
 
-#include "common/playback/PcmOutput.h"
+#include "plugins/support/PcmOutput.h"
 
 namespace zanto::testkit {
 

@@ -1,6 +1,6 @@
 #pragma once
 // The playback device's output on the common sound output (one sink per opened output).
-#include "common/playback/PcmOutput.h"
+#include "plugins/support/PcmOutput.h"
 
 namespace zanto::playback {
 

@@ -1,4 +1,4 @@
-#include "common/playback/DeviceError.h"
+#include "plugins/support/DeviceError.h"
 
 namespace zanto::playback {
 

@@ -1,4 +1,4 @@
-#include "common/playback/SoundOutput.h"
+#include "plugins/support/SoundOutput.h"
 
 #include "common/audio/PcmSink.h"
 

@@ -1,4 +1,4 @@
-#include "common/playback/WaveDecoder.h"
+#include "plugins/support/WaveDecoder.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "common/MediaProbe.h"
-#include "common/playback/DeviceError.h"
+#include "plugins/support/DeviceError.h"
 
 namespace zanto::playback {
 

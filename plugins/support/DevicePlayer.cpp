@@ -1,4 +1,4 @@
-#include "common/playback/DevicePlayer.h"
+#include "plugins/support/DevicePlayer.h"
 
 #include "plugins/contract/HmaPlugin.h"
 

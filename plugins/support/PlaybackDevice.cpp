@@ -1,4 +1,4 @@
-#include "common/playback/PlaybackDevice.h"
+#include "plugins/support/PlaybackDevice.h"
 
 #include <algorithm>
 #include <vector>

@@ -6,7 +6,7 @@
 #include <functional>
 #include <string>
 
-#include "common/playback/DevicePlayer.h"
+#include "plugins/support/DevicePlayer.h"
 #include "plugins/contract/HmaPlugin.h"
 #include "plugins/contract/LiveHandles.h"
 

@@ -1,4 +1,4 @@
-#include "common/playback/MidiFile.h"
+#include "plugins/support/MidiFile.h"
 
 #include <algorithm>
 #include <cstring>

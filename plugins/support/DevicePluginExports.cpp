@@ -1,7 +1,7 @@
 // The fifteen exports of a plug-in built on DevicePlugin, forwarded to the plug-in's one
 // DevicePlugin. Compiled into each such plug-in library (a static library would not pull it in);
 // the plug-in defines TheDevicePlugin().
-#include "common/playback/DevicePlugin.h"
+#include "plugins/support/DevicePlugin.h"
 
 using zanto::playback::TheDevicePlugin;
 

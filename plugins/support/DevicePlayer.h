@@ -8,7 +8,7 @@
 #include <string>
 
 #include "common/mixer/MixerVolume.h"
-#include "common/playback/PlaybackDevice.h"
+#include "plugins/support/PlaybackDevice.h"
 
 namespace zanto::playback {
 

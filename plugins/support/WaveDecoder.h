@@ -4,7 +4,7 @@
 #include <memory>
 #include <string>
 
-#include "common/playback/PcmDecoder.h"
+#include "plugins/support/PcmDecoder.h"
 
 namespace zanto::playback {
 

@@ -5,9 +5,9 @@
 
 #include <cmath>
 
-#include "common/playback/DeviceError.h"
-#include "common/playback/MidiDecoder.h"
-#include "common/playback/MidiFile.h"
+#include "plugins/support/DeviceError.h"
+#include "plugins/support/MidiDecoder.h"
+#include "plugins/support/MidiFile.h"
 #include "common/testing/MidiFixtures.h"
 #include "common/testing/TempDir.h"
 

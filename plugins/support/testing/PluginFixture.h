@@ -5,7 +5,7 @@
 #include <string>
 
 #include "common/stream/MediaFileStream.h"
-#include "common/testing/HmaLibrary.h"
+#include "plugins/support/testing/HmaLibrary.h"
 #include "common/testing/MpegFixtures.h"
 #include "common/testing/TempDir.h"
 

@@ -15,9 +15,9 @@
 #include <string>
 #include <thread>
 
-#include "common/playback/DeviceError.h"
-#include "common/playback/PcmDecoder.h"
-#include "common/playback/PcmOutput.h"
+#include "plugins/support/DeviceError.h"
+#include "plugins/support/PcmDecoder.h"
+#include "plugins/support/PcmOutput.h"
 
 namespace zanto::playback {
 

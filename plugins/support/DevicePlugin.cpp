@@ -1,4 +1,4 @@
-#include "common/playback/DevicePlugin.h"
+#include "plugins/support/DevicePlugin.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -7,7 +7,7 @@
 #include <cstring>
 
 #include "common/RegularFile.h"
-#include "common/playback/DeviceError.h"
+#include "plugins/support/DeviceError.h"
 #include "plugins/contract/TextAnswers.h"
 
 namespace zanto::playback {
