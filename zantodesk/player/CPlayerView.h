@@ -15,7 +15,7 @@
 #include "zantodesk/player/InfoDisplay.h"
 #include "zantodesk/player/PlayQueue.h"
 #include "zantodesk/player/PlaybackController.h"
-#include "zantodesk/player/PluginHost.h"
+#include "plugins/host/PluginHost.h"
 #include "zantodesk/player/PluginWorker.h"
 #include "zantodesk/player/WindowPrompt.h"
 

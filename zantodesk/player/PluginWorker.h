@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "zantodesk/player/PluginHost.h"
+#include "plugins/host/PluginHost.h"
 
 namespace zanto::player {
 

@@ -26,7 +26,7 @@
 #include "common/ui/SkinApply.h"
 #include "common/ui/WindowShape.h"
 #include "resources/Pictures.h"
-#include "zantodesk/player/PluginHost.h"
+#include "plugins/host/PluginHost.h"
 #include "zantodesk/playlist/PlaylistRows.h"
 #include "zantodesk/shell/WindowKinds.h"
 #include "zantodesk/skin/SkinMessageBox.h"

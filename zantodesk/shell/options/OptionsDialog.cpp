@@ -21,7 +21,7 @@
 #include "common/convert/ConvertOptions.h"
 #include "common/ui/SkinCallbacks.h"
 #include "memview/link/port/FindMxDevice.h"
-#include "zantodesk/player/PluginHost.h"
+#include "plugins/host/PluginHost.h"
 #include "zantodesk/shell/WindowKinds.h"
 #include "zantodesk/shell/options/ConversionGroup.h"
 #include "zantodesk/shell/options/RegisterPluginDialog.h"

@@ -1,4 +1,4 @@
-#include "zantodesk/player/LibrarySection.h"
+#include "plugins/host/LibrarySection.h"
 
 #include <elf.h>
 #include <fcntl.h>

@@ -14,7 +14,7 @@
 #include "common/testing/Mp3Fixture.h"
 #include "common/testing/TempDir.h"
 #include "common/testing/WaitFor.h"
-#include "zantodesk/player/PluginHost.h"
+#include "plugins/host/PluginHost.h"
 
 using namespace zanto;
 using namespace zanto::testkit;

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "plugins/contract/HmaPlugin.h"
-#include "zantodesk/player/PluginCache.h"
+#include "plugins/host/PluginCache.h"
 
 class CMediaFileStream;
 

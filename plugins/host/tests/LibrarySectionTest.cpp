@@ -8,7 +8,7 @@
 
 #include "common/testing/TempDir.h"
 #include "plugins/contract/Recognises.h"
-#include "zantodesk/player/LibrarySection.h"
+#include "plugins/host/LibrarySection.h"
 
 using namespace zanto;
 

@@ -1,4 +1,4 @@
-#include "zantodesk/player/PluginCache.h"
+#include "plugins/host/PluginCache.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -11,7 +11,7 @@
 #include "common/Paths.h"
 #include "common/SettingsFile.h"
 #include "plugins/contract/Recognises.h"
-#include "zantodesk/player/LibrarySection.h"
+#include "plugins/host/LibrarySection.h"
 
 namespace zanto {
 

@@ -1,4 +1,4 @@
-#include "zantodesk/player/PluginHost.h"
+#include "plugins/host/PluginHost.h"
 
 #include <dirent.h>
 #include <dlfcn.h>
