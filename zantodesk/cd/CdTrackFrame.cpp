@@ -1,8 +1,8 @@
 #include "zantodesk/cd/CdTrackFrame.h"
 
 #include "zantodesk/cd/CdTrackView.h"
-#include "zantodesk/skin/SkinLayout.h"
-#include "zantodesk/skin/SkinStore.h"
+#include "skin/layout/SkinLayout.h"
+#include "skin/SkinStore.h"
 
 namespace zanto::cd {
 

@@ -14,7 +14,7 @@
 #include "common/ui/SkinApply.h"
 #include "common/ui/WindowShape.h"
 #include "zantodesk/shell/WindowKinds.h"
-#include "zantodesk/skin/SkinStore.h"
+#include "skin/SkinStore.h"
 
 namespace zanto::cd {
 namespace {

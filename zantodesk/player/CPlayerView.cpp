@@ -31,9 +31,9 @@
 #include "zantodesk/player/TimeText.h"
 #include "zantodesk/playlist/PlaylistFiles.h"
 #include "zantodesk/shell/WindowKinds.h"
-#include "zantodesk/skin/SkinLayout.h"
-#include "zantodesk/skin/SkinMessageBox.h"
-#include "zantodesk/skin/SkinStore.h"
+#include "skin/layout/SkinLayout.h"
+#include "skin/SkinMessageBox.h"
+#include "skin/SkinStore.h"
 
 namespace zanto::player {
 

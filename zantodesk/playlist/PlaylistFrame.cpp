@@ -1,8 +1,8 @@
 #include "zantodesk/playlist/PlaylistFrame.h"
 
 #include "zantodesk/playlist/PlaylistView.h"
-#include "zantodesk/skin/SkinLayout.h"
-#include "zantodesk/skin/SkinStore.h"
+#include "skin/layout/SkinLayout.h"
+#include "skin/SkinStore.h"
 
 namespace zanto::playlist {
 

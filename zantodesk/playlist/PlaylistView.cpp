@@ -29,8 +29,8 @@
 #include "plugins/host/PluginHost.h"
 #include "zantodesk/playlist/PlaylistRows.h"
 #include "zantodesk/shell/WindowKinds.h"
-#include "zantodesk/skin/SkinMessageBox.h"
-#include "zantodesk/skin/SkinStore.h"
+#include "skin/SkinMessageBox.h"
+#include "skin/SkinStore.h"
 
 namespace zanto::playlist {
 namespace {

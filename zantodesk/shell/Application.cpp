@@ -22,7 +22,7 @@
 #include "zantodesk/shell/SingleInstance.h"
 #include "zantodesk/shell/TerminationSignals.h"
 #include "zantodesk/shell/WindowKinds.h"
-#include "zantodesk/skin/SkinStore.h"
+#include "skin/SkinStore.h"
 
 namespace zanto::shell {
 

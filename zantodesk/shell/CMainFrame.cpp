@@ -10,7 +10,7 @@
 #include "zantodesk/player/PlayerStrings.h"
 #include "zantodesk/shell/CommandWire.h"
 #include "zantodesk/shell/WindowKinds.h"
-#include "zantodesk/skin/SkinMessageBox.h"
+#include "skin/SkinMessageBox.h"
 
 namespace zanto::shell {
 

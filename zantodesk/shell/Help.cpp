@@ -5,7 +5,7 @@
 #include "common/ui/HelpUrl.h"
 #include "common/ui/SkinCallbacks.h"
 #include "zantodesk/shell/WindowKinds.h"
-#include "zantodesk/skin/SkinMessageBox.h"
+#include "skin/SkinMessageBox.h"
 
 namespace zanto::shell {
 

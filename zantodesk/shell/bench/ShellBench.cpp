@@ -32,8 +32,8 @@
 #include "zantodesk/shell/CommandServer.h"
 #include "zantodesk/shell/RequestRelay.h"
 #include "zantodesk/shell/WindowKinds.h"
-#include "zantodesk/skin/SkinMessageBox.h"
-#include "zantodesk/skin/SkinStore.h"
+#include "skin/SkinMessageBox.h"
+#include "skin/SkinStore.h"
 
 namespace fs = std::filesystem;
 using zanto::testkit::TempDir;

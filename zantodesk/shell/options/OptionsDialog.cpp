@@ -25,7 +25,7 @@
 #include "zantodesk/shell/WindowKinds.h"
 #include "zantodesk/shell/options/ConversionGroup.h"
 #include "zantodesk/shell/options/RegisterPluginDialog.h"
-#include "zantodesk/skin/SkinMessageBox.h"
+#include "skin/SkinMessageBox.h"
 
 namespace zanto::shell {
 namespace {

@@ -24,8 +24,8 @@
 #include "zantodesk/shell/RequestRelay.h"
 #include "zantodesk/shell/WindowKinds.h"
 #include "zantodesk/shell/tests/SocketTestKit.h"
-#include "zantodesk/skin/SkinMessageBox.h"
-#include "zantodesk/skin/SkinStore.h"
+#include "skin/SkinMessageBox.h"
+#include "skin/SkinStore.h"
 
 using namespace zanto;
 using namespace zanto::shell;

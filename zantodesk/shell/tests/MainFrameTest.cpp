@@ -19,8 +19,8 @@
 #include "zantodesk/shell/TerminationSignals.h"
 #include "zantodesk/shell/WindowKinds.h"
 #include "zantodesk/shell/tests/SocketTestKit.h"
-#include "zantodesk/skin/SkinMessageBox.h"
-#include "zantodesk/skin/SkinStore.h"
+#include "skin/SkinMessageBox.h"
+#include "skin/SkinStore.h"
 
 using namespace zanto;
 using namespace zanto::shell;

@@ -6,7 +6,7 @@
 #include "common/testing/ScopedVariable.h"
 #include "common/testing/TempDir.h"
 #include "zantodesk/shell/WindowKinds.h"
-#include "zantodesk/skin/SkinStore.h"
+#include "skin/SkinStore.h"
 
 using namespace zanto;
 

@@ -9,7 +9,7 @@
 #include <cstdint>
 
 #include "common/ui/SkinPalette.h"
-#include "zantodesk/skin/SkinLayout.h"
+#include "skin/layout/SkinLayout.h"
 
 namespace zanto::skin {
 

@@ -1,4 +1,4 @@
-#include "zantodesk/skin/SkinRegions.h"
+#include "skin/layout/SkinRegions.h"
 
 #include "common/ui/WindowShape.h"
 

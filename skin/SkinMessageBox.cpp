@@ -1,4 +1,4 @@
-#include "zantodesk/skin/SkinMessageBox.h"
+#include "skin/SkinMessageBox.h"
 
 #include <QApplication>
 #include <QMouseEvent>

@@ -9,7 +9,7 @@
 #include "common/ui/BitmapButton.h"
 #include "common/ui/TextUtil.h"
 #include "resources/Pictures.h"
-#include "zantodesk/skin/SkinMessageBox.h"
+#include "skin/SkinMessageBox.h"
 
 using namespace zanto;
 using namespace zanto::skin;

@@ -10,7 +10,7 @@
 #include "common/ui/LatchButton.h"
 #include "common/ui/SkinApply.h"
 #include "common/ui/WindowShape.h"
-#include "zantodesk/skin/SkinStore.h"
+#include "skin/SkinStore.h"
 
 using namespace zanto;
 using namespace zanto::skin;

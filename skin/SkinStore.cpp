@@ -1,9 +1,9 @@
-#include "zantodesk/skin/SkinStore.h"
+#include "skin/SkinStore.h"
 
 #include "common/ui/SkinCallbacks.h"
 #include "common/ui/TextUtil.h"
 #include "resources/Pictures.h"
-#include "zantodesk/skin/SkinRegions.h"
+#include "skin/layout/SkinRegions.h"
 
 namespace zanto::skin {
 
