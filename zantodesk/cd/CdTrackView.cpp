@@ -13,7 +13,7 @@
 #include "common/ui/MxListCtrlEx.h"
 #include "common/ui/SkinApply.h"
 #include "common/ui/WindowShape.h"
-#include "zantodesk/shell/WindowKinds.h"
+#include "zantodesk/windows/WindowKinds.h"
 #include "skin/SkinStore.h"
 
 namespace zanto::cd {

@@ -30,7 +30,7 @@
 #include "zantodesk/player/PlayerStrings.h"
 #include "zantodesk/player/TimeText.h"
 #include "zantodesk/playlist/PlaylistFiles.h"
-#include "zantodesk/shell/WindowKinds.h"
+#include "zantodesk/windows/WindowKinds.h"
 #include "skin/layout/SkinLayout.h"
 #include "skin/SkinMessageBox.h"
 #include "skin/SkinStore.h"

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "zantodesk/player/InfoDisplay.h"
-#include "zantodesk/player/PlayQueue.h"
+#include "zantodesk/queue/PlayQueue.h"
 #include "zantodesk/player/PlaybackController.h"
 #include "plugins/host/PluginHost.h"
 #include "zantodesk/player/PluginWorker.h"

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "common/cd/CDPlayerIni.h"
-#include "zantodesk/player/PlayQueue.h"
+#include "zantodesk/queue/PlayQueue.h"
 #include "zantodesk/playlist/PlaylistFiles.h"
 
 namespace zanto::playlist {

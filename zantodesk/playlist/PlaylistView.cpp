@@ -28,7 +28,7 @@
 #include "resources/Pictures.h"
 #include "plugins/host/PluginHost.h"
 #include "zantodesk/playlist/PlaylistRows.h"
-#include "zantodesk/shell/WindowKinds.h"
+#include "zantodesk/windows/WindowKinds.h"
 #include "skin/SkinMessageBox.h"
 #include "skin/SkinStore.h"
 

@@ -9,7 +9,7 @@
 #include "zantodesk/player/FileListBlock.h"
 #include "zantodesk/player/PlayerStrings.h"
 #include "zantodesk/shell/CommandWire.h"
-#include "zantodesk/shell/WindowKinds.h"
+#include "zantodesk/windows/WindowKinds.h"
 #include "skin/SkinMessageBox.h"
 
 namespace zanto::shell {

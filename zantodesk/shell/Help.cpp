@@ -4,7 +4,7 @@
 
 #include "common/ui/HelpUrl.h"
 #include "common/ui/SkinCallbacks.h"
-#include "zantodesk/shell/WindowKinds.h"
+#include "zantodesk/windows/WindowKinds.h"
 #include "skin/SkinMessageBox.h"
 
 namespace zanto::shell {

@@ -14,7 +14,7 @@
 #include "common/testing/TempDir.h"
 #include "common/testing/WaitFor.h"
 #include "memview/link/port/VirtualPlayer.h"
-#include "tools/kp50/tests/ToolRun.h"
+#include "common/testing/ToolRun.h"
 
 using namespace zanto;
 using namespace zanto::testkit;

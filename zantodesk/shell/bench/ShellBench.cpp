@@ -31,7 +31,7 @@
 #include "zantodesk/shell/CommandClient.h"
 #include "zantodesk/shell/CommandServer.h"
 #include "zantodesk/shell/RequestRelay.h"
-#include "zantodesk/shell/WindowKinds.h"
+#include "zantodesk/windows/WindowKinds.h"
 #include "skin/SkinMessageBox.h"
 #include "skin/SkinStore.h"
 

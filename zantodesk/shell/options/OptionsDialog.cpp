@@ -22,7 +22,7 @@
 #include "common/ui/SkinCallbacks.h"
 #include "memview/link/port/FindMxDevice.h"
 #include "plugins/host/PluginHost.h"
-#include "zantodesk/shell/WindowKinds.h"
+#include "zantodesk/windows/WindowKinds.h"
 #include "zantodesk/shell/options/ConversionGroup.h"
 #include "zantodesk/shell/options/RegisterPluginDialog.h"
 #include "skin/SkinMessageBox.h"

@@ -22,7 +22,7 @@
 #include "zantodesk/player/PlayerControl.h"
 #include "zantodesk/shell/CMainFrame.h"
 #include "zantodesk/shell/RequestRelay.h"
-#include "zantodesk/shell/WindowKinds.h"
+#include "zantodesk/windows/WindowKinds.h"
 #include "zantodesk/shell/tests/SocketTestKit.h"
 #include "skin/SkinMessageBox.h"
 #include "skin/SkinStore.h"

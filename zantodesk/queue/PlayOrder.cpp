@@ -1,4 +1,4 @@
-#include "zantodesk/player/PlayOrder.h"
+#include "zantodesk/queue/PlayOrder.h"
 
 #include <algorithm>
 

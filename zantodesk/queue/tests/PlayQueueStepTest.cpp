@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "common/Clock.h"
-#include "zantodesk/player/PlayQueue.h"
+#include "zantodesk/queue/PlayQueue.h"
 
 using namespace zanto;
 using namespace zanto::player;

@@ -1,6 +1,6 @@
 // Help for test programs that build windows without the main frame's module: opening the guide is
 // the shell's business, and a test only records that it was asked.
-#include "zantodesk/shell/WindowKinds.h"
+#include "zantodesk/windows/WindowKinds.h"
 
 namespace zanto::shell {
 

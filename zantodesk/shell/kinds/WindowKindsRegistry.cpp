@@ -1,6 +1,6 @@
 #include "zantodesk/cd/CdTrackFrame.h"
 #include "zantodesk/playlist/PlaylistFrame.h"
-#include "zantodesk/shell/WindowKinds.h"
+#include "zantodesk/windows/WindowKinds.h"
 #include "zantodesk/shell/about/AboutBox.h"
 #include "zantodesk/shell/options/OptionsDialog.h"
 

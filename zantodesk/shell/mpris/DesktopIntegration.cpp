@@ -1,4 +1,4 @@
-#include "zantodesk/shell/DesktopIntegration.h"
+#include "zantodesk/shell/mpris/DesktopIntegration.h"
 
 #include <QDBusConnection>
 

@@ -1,4 +1,4 @@
-#include "zantodesk/player/PlayQueue.h"
+#include "zantodesk/queue/PlayQueue.h"
 
 #include <algorithm>
 #include <utility>

@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "common/Clock.h"
-#include "zantodesk/player/GapBuffer.h"
-#include "zantodesk/player/PlayOrder.h"
-#include "zantodesk/player/PlayQueueRandom.h"
+#include "zantodesk/queue/GapBuffer.h"
+#include "zantodesk/queue/PlayOrder.h"
+#include "zantodesk/queue/PlayQueueRandom.h"
 
 namespace zanto::player {
 

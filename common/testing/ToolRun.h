@@ -1,5 +1,5 @@
 #pragma once
-// Runs the kp50 program as a user does, through the shell, and collects what it printed.
+// Runs the kp50 program (KP50_PATH) as a user does, through the shell, and collects what it printed.
 #include <sys/wait.h>
 
 #include <cstdlib>
