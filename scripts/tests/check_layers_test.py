@@ -74,6 +74,22 @@ class CheckLayersTest(unittest.TestCase):
                 self.assertTrue(faults[0].startswith(where), faults[0])
                 self.assertIn(why, faults[0])
 
+    def test_a_star_stands_for_the_folders_not_listed(self):
+        order = "base\nplug/contract\nplug/*\nplug/host\n"
+        files = {"base/Base.h": "#pragma once\n", "plug/contract/Api.h": includes("base/Base.h"),
+                 "plug/one/One.cpp": includes("plug/contract/Api.h"),
+                 "plug/two/Two.cpp": includes("plug/contract/Api.h"),
+                 "plug/host/Host.cpp": includes("plug/contract/Api.h", "plug/one/One.cpp")}
+        self.assertEqual(faults_of(files, order), [])
+        files["plug/two/Two.cpp"] = includes("plug/one/One.cpp")
+        files["plug/one/One.cpp"] = includes("plug/host/Host.cpp")
+        faults = faults_of(files, order)
+        self.assertEqual(len(faults), 2, faults)
+        self.assertIn("plug/one/One.cpp:1:", faults[0])
+        self.assertIn("above it", faults[0])
+        self.assertIn("plug/two/Two.cpp:1:", faults[1])
+        self.assertIn("peer plug/one", faults[1])
+
     def test_a_folder_missing_from_the_order_fails(self):
         files = dict(self.BASE)
         files["extra/Extra.cpp"] = includes("base/Base.h")

@@ -12,7 +12,7 @@
 #include <thread>
 
 #include "common/stream/MediaFileStream.h"
-#include "plugins/support/testing/HmaLibrary.h"
+#include "plugins/contract/testing/HmaLibrary.h"
 #include "common/testing/MidiFixtures.h"
 #include "common/testing/MpegFixtures.h"
 #include "common/testing/RealMediaFixture.h"

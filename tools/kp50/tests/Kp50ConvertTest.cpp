@@ -9,7 +9,7 @@
 #include "common/stream/MediaFileStream.h"
 #include "common/tags/TagFields.h"
 #include "common/testing/DummyAudio.h"
-#include "plugins/support/testing/HmaLibrary.h"
+#include "plugins/contract/testing/HmaLibrary.h"
 #include "common/testing/MusicFixtures.h"
 #include "common/testing/TempDir.h"
 #include "common/testing/WaitFor.h"

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "common/stream/MediaFileStream.h"
-#include "plugins/support/testing/HmaLibrary.h"
+#include "plugins/contract/testing/HmaLibrary.h"
 #include "common/testing/MpegFixtures.h"
 #include "common/testing/TempDir.h"
 
