@@ -1,7 +1,7 @@
 # The installed layout. The programs find "Plug-in" and "Help" beside their real location, so they
 # live together with their private libraries in lib/zanto; bin/ holds symbolic links to them.
 #   bin/{zantodesk,kp50,zantoctl,zantoplay} -> ../lib/zanto/...
-#   lib/zanto/{programs, libraries, Plug-in/*.hma, Help/}
+#   lib/zanto/{programs, libraries, the converter module, Plug-in/*.hma, Help/}
 #   share/{applications,icons/hicolor,mime/packages,man/man1,bash-completion/completions}
 #   lib/udev/rules.d, lib/modules-load.d (port access without root)
 # Targets that are not part of this tree yet are left out, so configuring never depends on them.
@@ -29,6 +29,12 @@ foreach(library zanto_events memview_link memview)
     install(TARGETS ${library} LIBRARY DESTINATION ${ZANTO_INSTALL_DIR})
   endif()
 endforeach()
+
+# The converter, opened by the link library from its own folder on the first file to convert.
+if(TARGET zanto_converter)
+  set_target_properties(zanto_converter PROPERTIES INSTALL_RPATH "$ORIGIN")
+  install(TARGETS zanto_converter LIBRARY DESTINATION ${ZANTO_INSTALL_DIR})
+endif()
 
 zanto_plugins(ZANTO_INSTALLED_PLUGINS)
 foreach(plugin ${ZANTO_INSTALLED_PLUGINS})

@@ -24,7 +24,7 @@ dpkg-deb -c "$deb" >"$scratch/listing"
 awk '{print $6}' "$scratch/listing" | sed 's|^\./|/|' >"$scratch/contents"
 want=(/usr/share/applications/zantodesk.desktop /usr/share/mime/packages/zanto.xml
       /usr/lib/udev/rules.d/60-zanto-parport.rules /usr/lib/modules-load.d/zanto-parport.conf
-      /usr/lib/zanto/libmemview_link.so)
+      /usr/lib/zanto/libmemview_link.so /usr/lib/zanto/libzanto_converter.so)
 for size in 16 22 24 32 48 64 128 256; do
   want+=("/usr/share/icons/hicolor/${size}x${size}/apps/zantodesk.png")
 done
@@ -72,6 +72,13 @@ export HOME=$home XDG_CONFIG_HOME=$home/config XDG_DATA_HOME=$home/data ZANTO_SE
 } >"$home/tone.wav"
 SDL_AUDIODRIVER=dummy "$root/usr/bin/zantoplay" "$home/tone.wav" </dev/null >"$scratch/play.out" 2>&1 ||
   { cat "$scratch/play.out" >&2; fail "zantoplay from the package does not play a WAVE file"; }
+# kp50 finds the converter module beside its library: the WAVE file is stored as MP3.
+"$root/usr/bin/kp50" --virtual-player "$home/player" init --yes >/dev/null ||
+  fail "kp50 init from the package"
+"$root/usr/bin/kp50" --virtual-player "$home/player" put "$home/tone.wav" >"$scratch/put.out" 2>&1 ||
+  { cat "$scratch/put.out" >&2; fail "kp50 put of a WAVE file from the package"; }
+grep -q 'tone\.mp3' "$scratch/put.out" ||
+  { cat "$scratch/put.out" >&2; fail "kp50 from the package did not convert a WAVE file"; }
 if [[ " ${programs[*]} " == *" zantodesk "* ]]; then
   "$root/usr/bin/zantodesk" --version | grep -qF "$(dpkg-deb -f "$deb" Version)" ||
     fail "zantodesk --version from the package"

@@ -28,26 +28,17 @@ PluginItemInfo AskInfo(PluginHost& host) {
 }  // namespace
 
 PluginWorker::PluginWorker(std::string pluginFolder, QObject* parent)
-    : QObject(parent), host_(std::move(pluginFolder)), context_(new QObject) {
+    : QObject(parent), host_(std::move(pluginFolder)) {
     qRegisterMetaType<PluginOpenResult>();
     qRegisterMetaType<PluginStatus>();
-    thread_.setObjectName(QStringLiteral("plug-in host"));
-    context_->moveToThread(&thread_);
-    connect(&thread_, &QThread::finished, context_, &QObject::deleteLater);
-    thread_.start();
 }
 
 PluginWorker::~PluginWorker() {
-    // Cooperative end: the thread is asked to stop and joined; what it left open is closed after
-    // the join, when nothing else touches the host.
+    // Opens still queued give up; the open item is closed on the thread, which then ends and is
+    // joined. Closing it here instead would make this thread wait on the plug-in and its sound
+    // device.
+    Close();
     latest_ = ~uint64_t{0};
-    thread_.quit();
-    thread_.wait();
-    host_.Close();
-}
-
-void PluginWorker::Post(std::function<void()> work) {
-    QMetaObject::invokeMethod(context_, std::move(work), Qt::QueuedConnection);
 }
 
 void PluginWorker::InitialiseNow(std::string* filterText) {
@@ -57,7 +48,7 @@ void PluginWorker::InitialiseNow(std::string* filterText) {
 
 uint64_t PluginWorker::Open(const std::string& path, int volume, bool play) {
     const uint64_t token = ++latest_;
-    Post([this, token, path, volume, play] {
+    thread_.Post([this, token, path, volume, play] {
         host_.Close();
         openToken_ = 0;
         // A newer request is queued: this one would only be closed again.
@@ -81,34 +72,34 @@ uint64_t PluginWorker::Open(const std::string& path, int volume, bool play) {
 
 void PluginWorker::Close() {
     ++latest_;  // a pending open is no longer wanted
-    Post([this] {
+    thread_.Post([this] {
         host_.Close();
         openToken_ = 0;
     });
 }
 
 void PluginWorker::Play() {
-    Post([this] { host_.Play(); });
+    thread_.Post([this] { host_.Play(); });
 }
 
 void PluginWorker::Pause() {
-    Post([this] { host_.Pause(); });
+    thread_.Post([this] { host_.Pause(); });
 }
 
 void PluginWorker::MoveTo(int32_t ms) {
-    Post([this, ms] {
+    thread_.Post([this, ms] {
         if (host_.IsOpen()) host_.MoveTo(ms);
     });
 }
 
 void PluginWorker::SetVolume(int volume) {
-    Post([this, volume] {
+    thread_.Post([this, volume] {
         if (host_.IsOpen()) host_.SetNumberItem(volume, HMA_DATA_VOLUME);
     });
 }
 
 void PluginWorker::Poll(bool askInfo) {
-    Post([this, askInfo] {
+    thread_.Post([this, askInfo] {
         PluginStatus s;
         s.token = openToken_;
         s.open = host_.IsOpen();
@@ -127,7 +118,7 @@ void PluginWorker::Poll(bool askInfo) {
 }
 
 void PluginWorker::Reinitialise(const std::string& filterText) {
-    Post([this, filterText] {
+    thread_.Post([this, filterText] {
         std::string text = filterText;
         host_.Initialise(&text);
         emit Reinitialised(host_.HasPlugins(), QString::fromStdString(text));
@@ -135,7 +126,7 @@ void PluginWorker::Reinitialise(const std::string& filterText) {
 }
 
 void PluginWorker::RunOnHost(std::function<void(PluginHost&)> work, std::function<void()> done) {
-    Post([this, work = std::move(work), done = std::move(done)] {
+    thread_.Post([this, work = std::move(work), done = std::move(done)] {
         work(host_);
         if (done) QMetaObject::invokeMethod(this, done, Qt::QueuedConnection);
     });

@@ -6,7 +6,6 @@
 // The thread ends cooperatively: the open item is closed on it, then it is asked to stop and
 // joined.
 #include <QObject>
-#include <QThread>
 #include <atomic>
 #include <cstdint>
 #include <functional>
@@ -14,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "common/ui/WorkThread.h"
 #include "plugins/host/PluginHost.h"
 
 namespace zanto::player {
@@ -91,14 +91,12 @@ signals:
     void Reinitialised(bool hasPlugins, QString filterText);
 
 private:
-    void Post(std::function<void()> work);
-
     PluginHost host_;
-    QThread thread_;
-    QObject* context_;  // lives on thread_: queued work runs there
     std::atomic<uint64_t> latest_{0};
     uint64_t openToken_ = 0;  // worker thread only: the request the open item came from
     bool hasPlugins_ = false;
+    // Last: it ends, after the work queued on it, before the host goes.
+    ui::WorkThread thread_{QStringLiteral("plug-in host")};
 };
 
 }  // namespace zanto::player

@@ -8,8 +8,8 @@
 #include <set>
 
 #include "common/MpegHeader.h"
-#include "common/convert/AudioDecoder.h"
 #include "common/Paths.h"
+#include "memview/link/transfer/Converter.h"
 #include "memview/link/transfer/TransferBatches.h"
 #include "memview/link/transfer/TransferTexts.h"
 #include "memview/link/transfer/WebAddress.h"
@@ -128,12 +128,14 @@ void Additions::PlaceInPlayList(int index) {
 Additions::Step Additions::AddLocal(const std::string& path) {
     const bool mpegAudio = mpeg::IsValidHeader(MemoryDevice::FindFrameHeader(path));
     std::string name = FileNameOf(path);
-    std::unique_ptr<convert::AudioInfo> music;
+    std::optional<double> music;  // its length in seconds when it is music to convert
     const convert::ConvertOptions options =
         conversion ? *conversion : convert::ReadConvertSettings();
+    std::string notMpeg = "not MPEG audio";
     if (!mpegAudio && options.enabled) {
-        music = convert::ProbeAudio(path);
+        music = ProbeMusic(path);
         if (music) name = CutEntryName(convert::ConvertedName(name));
+        if (!Converter()) notMpeg += ", and " + ConverterProblem();
     }
     const Check check = NameCheck(name);
     if (check == Check::Ask) return Step::Asking;
@@ -146,13 +148,13 @@ Additions::Step Additions::AddLocal(const std::string& path) {
         return Step::Skipped;
     }
     if (!mpegAudio && !music) {
-        Skip(path, "not MPEG audio");
+        Skip(path, notMpeg);
         return Step::Skipped;
     }
     const int index =
         mpegAudio ? device_.AddFile(path)
                   : device_.AddConvertedFile(path, name,
-                                             convert::EstimatedBytes(music->seconds, options));
+                                             convert::EstimatedBytes(*music, options));
     if (index < 0) return Step::Stopped;
     device_.SetHostSlot(index, sources_.Append(path));
     PlaceInPlayList(index);

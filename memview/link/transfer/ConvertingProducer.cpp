@@ -1,6 +1,6 @@
 #include <vector>
 
-#include "common/convert/Mp3Stream.h"
+#include "memview/link/transfer/Converter.h"
 #include "memview/link/transfer/Producers.h"
 
 namespace zanto {
@@ -11,7 +11,7 @@ namespace {
 constexpr int64_t kProgressUnits = 10000;
 
 void Produce(TransferRecord& record, const convert::ConvertOptions& options) {
-    std::unique_ptr<convert::Mp3Stream> stream = convert::Mp3Stream::Open(record.source, options);
+    std::unique_ptr<ConvertedMp3> stream = ConvertToMp3(record.source, options);
     if (!stream) {
         record.HandOverFailure();
         return;

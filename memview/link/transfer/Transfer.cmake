@@ -11,5 +11,7 @@ if(ZANTO_BENCHMARKS AND EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/bench/transfer/CMakeL
   add_subdirectory(${CMAKE_CURRENT_SOURCE_DIR}/bench/transfer ${CMAKE_CURRENT_BINARY_DIR}/bench-transfer)
 endif()
 
-# Music that is not MPEG audio is converted to MP3 on its way to the player.
-target_link_libraries(memview_link PUBLIC zanto_convert)
+# Music that is not MPEG audio is converted to MP3 on its way to the player by the converter
+# module, opened on the first file that needs it (Converter.h); it is built with the library.
+target_link_libraries(memview_link PUBLIC zanto_convert_options)
+add_dependencies(memview_link zanto_converter)

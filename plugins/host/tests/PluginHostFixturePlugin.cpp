@@ -1,5 +1,8 @@
 // A decoder plug-in with scripted answers for the host's tests. Every call is appended to the file
-// named by ZANTO_FIXTURE_LOG (one "<plug-in> <call>" a line), loading and unloading included.
+// named by ZANTO_FIXTURE_LOG (one "<plug-in> <call>" a line), loading and unloading included, and
+// to the one named by ZANTO_FIXTURE_THREAD_LOG as "<calling thread's name><tab><call>".
+#include <pthread.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -26,13 +29,20 @@
 
 namespace {
 
-void Log(const std::string& call) {
-    const char* path = std::getenv("ZANTO_FIXTURE_LOG");
+void Append(const char* variable, const std::string& line) {
+    const char* path = std::getenv(variable);
     if (!path || !*path) return;
     if (FILE* f = std::fopen(path, "a")) {
-        std::fprintf(f, "%s %s\n", FX_EXT, call.c_str());
+        std::fprintf(f, "%s\n", line.c_str());
         std::fclose(f);
     }
+}
+
+void Log(const std::string& call) {
+    Append("ZANTO_FIXTURE_LOG", std::string(FX_EXT) + " " + call);
+    char thread[32] = {};
+    pthread_getname_np(pthread_self(), thread, sizeof thread);
+    Append("ZANTO_FIXTURE_THREAD_LOG", std::string(thread) + "\t" + call);
 }
 
 struct Item {

@@ -9,12 +9,14 @@
 #include "common/stream/MediaFileStream.h"
 #include "common/tags/TagFields.h"
 #include "common/testing/DummyAudio.h"
+#include "common/testing/MpegFixtures.h"
 #include "plugins/contract/testing/HmaLibrary.h"
 #include "common/testing/MusicFixtures.h"
 #include "common/testing/TempDir.h"
 #include "common/testing/WaitFor.h"
 #include "memview/link/port/VirtualPlayer.h"
 #include "common/testing/ToolRun.h"
+#include "memview/link/transfer/Converter.h"
 
 using namespace zanto;
 using namespace zanto::testkit;
@@ -107,6 +109,37 @@ TEST_F(Kp50ConvertTest, OptionsChooseTheRateOrTheSkip) {
 
     EXPECT_EQ(Kp50("put --bitrate 200 " + flac).status, 2);
     EXPECT_EQ(Kp50("put --bitrate " + flac).status, 2);
+}
+
+// An installation that lacks the converter module: the music is skipped with the reason, what is
+// MPEG audio already is stored, and nothing crashes.
+TEST_F(Kp50ConvertTest, WithoutTheConverterModuleMusicIsSkippedWithTheReason) {
+    namespace fs = std::filesystem;
+    const fs::path built = fs::path(KP50_PATH).parent_path();
+    ASSERT_TRUE(fs::exists(built / kConverterModuleName)) << "built beside the program";
+    TempDir install;
+    for (const char* file : {"kp50", "libmemview_link.so"})
+        fs::copy_file(built / file, install / file);
+    const std::string flac = work_ / "a.flac";
+    ASSERT_TRUE(MakeMusic(flac, MusicFormats()[0]));
+    ASSERT_TRUE(WriteFile(work_ / "b.mp3", MpegFrames(kMp3Header, 8)));
+
+    const std::string err = work_ / "put.err";
+    const int status = std::system(("ZANTO_VIRTUAL_CLOCK=1 " + Quoted(install / "kp50") +
+                                    " --virtual-player " + Quoted(player_.Path()) + " put " +
+                                    Quoted(flac) + " " + Quoted(work_ / "b.mp3") + " >/dev/null 2>" +
+                                    Quoted(err)).c_str());
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    const std::string said = Slurp(err);
+    EXPECT_NE(said.find("a.flac: skipped, not MPEG audio, and the converter is not installed (no " +
+                        std::string(kConverterModuleName) + " in " +
+                        fs::canonical(install.Path()).string() + ")"),
+              std::string::npos)
+        << said;
+    const ToolRun ls = Kp50("ls");
+    EXPECT_NE(ls.out.find("b.mp3"), std::string::npos) << ls.out;
+    EXPECT_EQ(ls.out.find("a.mp3"), std::string::npos) << ls.out;
 }
 
 }  // namespace

@@ -4,9 +4,11 @@
 #include <QMimeData>
 #include <QTest>
 #include <QUrl>
+#include <atomic>
 #include <deque>
 #include <filesystem>
 #include <fstream>
+#include <set>
 
 #include "common/Settings.h"
 #include "common/testing/DiskAudio.h"
@@ -179,6 +181,56 @@ TEST_F(PlayerViewTest, NextAndPreviousWrapAroundTheList) {
     EXPECT_EQ(Title(), QStringLiteral("1. a"));
     Command(CPlayerView::kIdPrevious);
     EXPECT_EQ(Title(), QStringLiteral("2. b"));
+}
+
+// Every call into the plug-in after start-up comes from its own thread, whatever the person does,
+// up to and including the window closing with an item open: the interface thread never waits on a
+// plug-in.
+TEST_F(PlayerViewTest, ThePlugInIsCalledOnlyFromItsOwnThread) {
+    const std::string scripted = dir / "Scripted";
+    fs::create_directories(scripted);
+    fs::copy_file(FX_MPEG_PLUGIN, scripted + "/fx_mpeg.hma");
+    Queue({"a.mp3", "b.mp3", "c.mp3"});
+    MakeView(scripted);
+    const std::string log = dir / "threads.log";
+    ScopedVariable threads{"ZANTO_FIXTURE_THREAD_LOG", log};
+    Command(CPlayerView::kIdPlay);
+    Command(CPlayerView::kIdNext);
+    Command(CPlayerView::kIdPause);
+    Command(CPlayerView::kIdPlay);
+    view->SetVolume(40);
+    view->SeekMs(500);
+    view->TickPlayback();
+    Command(CPlayerView::kIdPrevious);
+    FinishItem();
+    Command(CPlayerView::kIdStop);
+    Command(CPlayerView::kIdPlay);
+    // The window goes while the plug-in thread is busy (an open can take a while): the work in
+    // hand lasts until the worker is being ended, and a moment more.
+    std::atomic<bool> busy{false};
+    PluginWorker& worker = view->Worker();
+    worker.RunOnHost([&busy, &worker](PluginHost&) {
+        busy = true;
+        WaitFor([&] { return worker.LatestToken() == ~uint64_t{0}; });
+        Clock::System().Sleep(std::chrono::milliseconds(20));
+    });
+    ASSERT_TRUE(WaitFor([&] { return busy.load(); }));
+    view.reset();
+
+    std::ifstream in(log);
+    std::vector<std::string> elsewhere;
+    std::set<std::string> calls;
+    std::string last;
+    for (std::string line; std::getline(in, line); last = line) {
+        const size_t tab = line.find('\t');
+        calls.insert(line.substr(tab + 1));
+        if (line.substr(0, tab) != "plug-in host") elsewhere.push_back(line);
+    }
+    EXPECT_TRUE(elsewhere.empty()) << ::testing::PrintToString(elsewhere);
+    // The item open when the window went was closed and its library let go.
+    EXPECT_EQ(last, "plug-in host\tunload");
+    for (const char* call : {"Open", "Play", "Pause", "SetPos 500", "GetState", "Stop", "Clear"})
+        EXPECT_EQ(calls.count(call), 1u) << call;
 }
 
 // What follows the end of an item in each mode that does not pick at random: the plug-in is a

@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include <QApplication>
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -21,6 +22,7 @@
 
 #include "common/testing/Mp3Fixture.h"
 #include "common/testing/TempDir.h"
+#include <QEventLoop>
 #include <QTimer>
 #include <functional>
 #include <future>
@@ -185,6 +187,7 @@ void PrepareFolder(const TempDir& dir) {
 
 // A shown player window on the MPEG plug-in that answers every question No.
 struct BenchPlayer {
+    QApplication& app = BenchApp();  // before the widgets below
     TempDir dir;
     zanto::player::PlayQueue queue;
     QWidget frame;
@@ -192,7 +195,6 @@ struct BenchPlayer {
     std::unique_ptr<zanto::player::CPlayerView> view;
 
     BenchPlayer() {
-        BenchApp();
         PrepareFolder(dir);
         zanto::player::PlayerViewOptions options;
         options.pluginFolder = dir / "Plug-in";
@@ -203,42 +205,108 @@ struct BenchPlayer {
     }
 };
 
-// Runs the event loop for ms and returns the longest time it went without turning (a 1-ms timer
-// that is late shows how long the interface thread was held).
-double LongestGapMs(int ms, const std::function<void()>& during = {}) {
+// The calling thread's time on a CPU and time waiting for one (ready to run while the cores ran
+// other work), in ms, as the scheduler counts them.
+struct ThreadTimes {
+    double running = 0;
+    double waiting = 0;
+};
+ThreadTimes ReadThreadTimes() {
+    static const int fd = ::open("/proc/thread-self/schedstat", O_RDONLY | O_CLOEXEC);
+    char text[128] = {};
+    if (fd < 0 || ::pread(fd, text, sizeof text - 1, 0) <= 0) return {};
+    double running = 0, waiting = 0;
+    std::istringstream(text) >> running >> waiting;
+    return {running / 1e6, waiting / 1e6};
+}
+
+// One stretch in which the event loop did not turn: its length, and how much of it the thread ran
+// and how much it stood waiting for a core. What remains of the length it was blocked (a system
+// call, a lock, a round trip to the display server).
+struct Gap {
+    double wall = 0;
+    double running = 0;
+    double waiting = 0;
+    // The stretch less the time the thread stood ready for a core: what it did or waited on itself.
+    double Own() const { return wall - waiting; }
+};
+
+// Runs the event loop for ms and returns its longest gap: a 1-ms timer that fires late shows how
+// long the interface thread was held. The longest by wall time and the longest by the thread's own
+// share are kept apart: on a shared machine the first also counts other processes' turns.
+struct Gaps {
+    Gap longestWall;
+    Gap longestOwn;
+};
+Gaps LongestGaps(int ms, const std::function<void()>& during = {}) {
     using Clock = std::chrono::steady_clock;
     QTimer tick;
     tick.setTimerType(Qt::PreciseTimer);
     tick.setInterval(1);
+    Gaps gaps;
     auto last = Clock::now();
-    double longest = 0;
+    ThreadTimes lastTimes = ReadThreadTimes();
     QObject::connect(&tick, &QTimer::timeout, [&] {
         const auto now = Clock::now();
-        longest = std::max(longest, std::chrono::duration<double, std::milli>(now - last).count());
+        const ThreadTimes times = ReadThreadTimes();
+        const Gap gap{std::chrono::duration<double, std::milli>(now - last).count(), times.running - lastTimes.running,
+                      times.waiting - lastTimes.waiting};
+        if (gap.wall > gaps.longestWall.wall) gaps.longestWall = gap;
+        if (gap.Own() > gaps.longestOwn.Own()) gaps.longestOwn = gap;
         last = now;
+        lastTimes = times;
     });
     tick.start();
     if (during) during();
-    const auto end = Clock::now() + std::chrono::milliseconds(ms);
-    while (Clock::now() < end) QApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
-    return longest;
+    // The loop sleeps between events as the program's own does. (processEvents with a time limit
+    // never waits: it would spin, and a spinning thread is the first the scheduler puts aside.)
+    QEventLoop loop;
+    QTimer::singleShot(ms, Qt::PreciseTimer, &loop, &QEventLoop::quit);
+    loop.exec();
+    return gaps;
 }
 
-// Five Nexts pressed 150 ms apart on a list of five MP3s while it plays: the longest time the
-// window could not answer (each Next closes one item and opens the next).
+double Median(std::vector<double> values) {
+    if (values.empty()) return 0;
+    std::sort(values.begin(), values.end());
+    const size_t n = values.size();
+    return n % 2 == 1 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+// Five Nexts pressed 150 ms apart on a list of five MP3s while it plays, in the main window: the
+// longest time the window could not answer (each Next closes one item and opens the next). Each
+// round follows a round of the same length without a press, which shows what the machine alone
+// costs. Counters: medians and maxima over the rounds of the longest gap by wall time and of the
+// longest share of the program's own (wall less the time the thread stood ready for a core), with
+// how much of that share the thread ran and how much it was blocked.
 void LongestGapWhileNextIsPressed(benchmark::State& state) {
-    BenchPlayer player;
-    zanto::player::CPlayerView& view = *player.view;
+    BenchApp();
+    TempDir dir;
+    PrepareFolder(dir);
+    zanto::shell::TheWindowKinds() = {};
+    zanto::player::PlayQueue queue;
+    AnswerNo noPrompt;
+    zanto::shell::MainFrameOptions options;
+    options.pluginFolder = dir / "Plug-in";
+    options.playerPrompt = &noPrompt;
+    zanto::shell::CMainFrame frame(queue, options);
+    frame.show();
+    zanto::player::CPlayerView& view = *frame.View();
     for (int i = 0; i < 5; ++i) {
-        const std::string name = player.dir / ("song" + std::to_string(i) + ".mp3");
+        const std::string name = dir / ("song" + std::to_string(i) + ".mp3");
         zanto::testkit::WriteSineMp3(name, {20.0});
-        player.queue.Add(name);
+        queue.Add(name);
     }
     view.Start();
-    // The first item plays; the same stretch without a press shows what the machine alone costs.
-    const double idle = LongestGapMs(1750);
-    double worst = 0;
+    constexpr int kRoundMs = 5 * 150 + 1000;
+    // Until the first item plays.
+    LongestGaps(500);
+    std::vector<double> wall, own, idleWall, idleOwn;
+    Gap worstOwn;
     for (auto _ : state) {
+        const Gaps idle = LongestGaps(kRoundMs);
+        idleWall.push_back(idle.longestWall.wall);
+        idleOwn.push_back(idle.longestOwn.Own());
         QTimer next;
         next.setInterval(150);
         int pressed = 0;
@@ -246,14 +314,24 @@ void LongestGapWhileNextIsPressed(benchmark::State& state) {
             if (++pressed >= 5) next.stop();
             view.OnCommand(zanto::player::CPlayerView::kIdNext);
         });
-        const double gap = LongestGapMs(5 * 150 + 1000, [&] { next.start(); });
-        worst = std::max(worst, gap);
-        state.SetIterationTime(gap / 1000.0);
+        const Gaps pressing = LongestGaps(kRoundMs, [&] { next.start(); });
+        if (pressed < 5) state.SkipWithError("the presses did not all happen");
+        wall.push_back(pressing.longestWall.wall);
+        own.push_back(pressing.longestOwn.Own());
+        if (pressing.longestOwn.Own() > worstOwn.Own()) worstOwn = pressing.longestOwn;
+        state.SetIterationTime(pressing.longestOwn.Own() / 1000.0);
     }
-    state.counters["longest_gap_ms"] = worst;
-    state.counters["idle_gap_ms"] = idle;
+    state.counters["gap_median_ms"] = Median(wall);
+    state.counters["gap_max_ms"] = *std::max_element(wall.begin(), wall.end());
+    state.counters["own_gap_median_ms"] = Median(own);
+    state.counters["own_gap_max_ms"] = worstOwn.Own();
+    state.counters["own_gap_max_running_ms"] = worstOwn.running;
+    state.counters["own_gap_max_blocked_ms"] = std::max(0.0, worstOwn.Own() - worstOwn.running);
+    state.counters["idle_gap_median_ms"] = Median(idleWall);
+    state.counters["idle_gap_max_ms"] = *std::max_element(idleWall.begin(), idleWall.end());
+    state.counters["idle_own_gap_max_ms"] = *std::max_element(idleOwn.begin(), idleOwn.end());
 }
-BENCHMARK(LongestGapWhileNextIsPressed)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(LongestGapWhileNextIsPressed)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(7);
 
 // A play request over the command socket while the "cannot open" question is up: the time until
 // its answer reaches the sender.
@@ -280,16 +358,22 @@ void PlayRequestAnswerWhileAQuestionIsUp(benchmark::State& state) {
     const std::string text = dir / "a.mp3";
     double worst = 0;
     for (auto _ : state) {
+        // The window's loop sleeps until the sender is done, as it would between requests; a
+        // spinning loop would take the core the sender needs.
+        QEventLoop loop;
         auto answered = std::async(std::launch::async, [&] {
-            zanto::shell::CommandClient client;
-            if (!client.Connect(socket)) return -1.0;
-            const auto start = std::chrono::steady_clock::now();
-            const auto answer = client.Request(zanto::ui::kPlayFilesCopyDataId, text.data(), static_cast<uint32_t>(text.size()), 30000);
-            if (!answer) return -1.0;
-            return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+            const double seconds = [&] {
+                zanto::shell::CommandClient client;
+                if (!client.Connect(socket)) return -1.0;
+                const auto start = std::chrono::steady_clock::now();
+                const auto answer = client.Request(zanto::ui::kPlayFilesCopyDataId, text.data(), static_cast<uint32_t>(text.size()), 30000);
+                if (!answer) return -1.0;
+                return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+            }();
+            QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
+            return seconds;
         });
-        while (answered.wait_for(std::chrono::seconds(0)) != std::future_status::ready)
-            QApplication::processEvents(QEventLoop::AllEvents, 1);
+        loop.exec();
         const double seconds = answered.get();
         if (seconds < 0) state.SkipWithError("no answer");
         worst = std::max(worst, seconds);

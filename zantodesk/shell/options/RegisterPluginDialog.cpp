@@ -39,7 +39,7 @@ RegisterPluginDialog::RegisterPluginDialog(QWidget* owner, std::string folder) :
 
 void RegisterPluginDialog::Tick() {
     timer_.stop();
-    if (done_) return;
+    if (done_ || probing_) return;
     if (counter_ >= plugins_.size()) {
         done_ = true;
         ok_->setEnabled(true);
@@ -48,9 +48,20 @@ void RegisterPluginDialog::Tick() {
         ok_->setFocus();
         return;
     }
-    std::string filter;
-    std::string name;
-    if (PluginHost::ProbeLibrary(plugins_[counter_], &filter, &name)) {
+    probing_ = true;
+    probes_.Post([this, path = plugins_[counter_]] {
+        std::string filter;
+        std::string name;
+        const bool usable = PluginHost::ProbeLibrary(path, &filter, &name);
+        // The dialog joins this thread before it goes, so it is there for the answer.
+        QMetaObject::invokeMethod(this, [this, usable, filter, name] { Probed(usable, filter, name); },
+                                  Qt::QueuedConnection);
+    });
+}
+
+void RegisterPluginDialog::Probed(bool usable, const std::string& filter, const std::string& name) {
+    probing_ = false;
+    if (usable) {
         PluginHost::AddFilterText(filterText_, filter);
         names_->addItem(QString::fromStdString(name));
         ++counter_;

@@ -128,6 +128,31 @@ TEST_F(ProcessTest, StartsPlayingItsFilesServesTheSocketAndACrashBlocksNoNewStar
     EXPECT_EQ(next->exitCode(), 0);
 }
 
+// Playing an MP3 needs neither the converter (FFmpeg) nor the MIDI synthesizer: they are opened
+// by the first file that needs them, so a run that plays MP3 files never maps them.
+TEST_F(ProcessTest, PlayingAnMp3MapsNeitherTheConverterNorTheSynthesizer) {
+    // A first start records the plug-ins' answers, as every later start finds them.
+    auto first = Start({});
+    ASSERT_TRUE(PumpUntil([&] { return fs::exists(dir / "plugins.cache"); }));
+    first->terminate();
+    ASSERT_TRUE(Finished(*first));
+
+    auto program = Start({QStringLiteral("a.mp3")});
+    ASSERT_TRUE(PumpUntil([&] {
+        std::error_code ec;
+        return fs::file_size(dir / "out.raw", ec) > 8192 && !ec;
+    }));
+    std::ifstream maps("/proc/" + std::to_string(program->processId()) + "/maps");
+    std::string line, mapped;
+    while (std::getline(maps, line))
+        for (const char* library : {"libzanto_converter.so", "/libavcodec.so", "/libavformat.so",
+                                    "/libswresample.so", "/libfluidsynth.so"})
+            if (line.find(library) != std::string::npos) mapped += line + "\n";
+    EXPECT_EQ(mapped, "");
+    program->terminate();
+    EXPECT_TRUE(Finished(*program));
+}
+
 TEST_F(ProcessTest, AnUnknownOptionPrintsTheUsageAndEndsWithTwo) {
     auto program = Start({QStringLiteral("--bogus")});
     ASSERT_TRUE(Finished(*program));

@@ -10,6 +10,7 @@
 #include "common/Paths.h"
 #include "common/testing/MusicFixtures.h"
 #include "memview/link/directory/EntryText.h"
+#include "memview/link/transfer/Converter.h"
 #include "memview/link/transfer/Additions.h"
 #include "memview/link/transfer/TransferBatches.h"
 #include "memview/link/transfer/TransferEngine.h"
@@ -115,6 +116,33 @@ TEST_F(ConvertTransferTest, WaitsUnderItsMp3NameWithTheEstimatedSizeAndIsStoredC
     ASSERT_GT(stored[0].data.size(), 10u);
     EXPECT_EQ(std::string(stored[0].data.begin(), stored[0].data.begin() + 3), "ID3");
     ExpectNothingHalfStored();
+}
+
+// The converter's libraries as this process maps them.
+bool ConverterMapped() {
+    std::ifstream maps("/proc/self/maps");
+    std::string line;
+    while (std::getline(maps, line))
+        if (line.find(kConverterModuleName) != std::string::npos ||
+            line.find("/libavcodec.so") != std::string::npos ||
+            line.find("/libavformat.so") != std::string::npos)
+            return true;
+    return false;
+}
+
+TEST_F(ConvertTransferTest, TheConverterIsOpenedByTheFirstFileToConvertOnly) {
+    if (ConverterMapped()) GTEST_SKIP() << "an earlier test of this process opened it";
+    const std::string mp3 = rig.dir() / "plain.mp3";
+    ASSERT_TRUE(WriteFile(mp3, Mp3Bytes(50000, 1)));
+    ASSERT_TRUE(AddAll({mp3}));
+    EXPECT_EQ(RunBatch(), DeviceError::None);
+    EXPECT_EQ(PlayerNames(), std::vector<std::string>{"plain.mp3"});
+    EXPECT_FALSE(ConverterMapped()) << "storing MPEG audio needs no converter";
+
+    ASSERT_TRUE(AddAll({Song("a.flac")}));
+    EXPECT_TRUE(ConverterMapped());
+    EXPECT_EQ(RunBatch(), DeviceError::None);
+    EXPECT_EQ(PlayerNames(), (std::vector<std::string>{"plain.mp3", "a.mp3"}));
 }
 
 TEST_F(ConvertTransferTest, ConversionOffSkipsMusicThatIsNotMpegAudio) {

@@ -6,13 +6,30 @@
 #include <filesystem>
 #include <fstream>
 #include <set>
+#include <string>
+#include <vector>
 
 #include "common/testing/QtApp.h"
+#include "common/testing/ScopedVariable.h"
 #include "common/testing/TempDir.h"
+#include "common/testing/WaitFor.h"
 #include "zantodesk/shell/options/RegisterPluginDialog.h"
 
 using namespace zanto;
 namespace fs = std::filesystem;
+
+namespace {
+
+// One tick and, when it started a probe, the probe's answer (it comes from the probing thread).
+void Step(shell::RegisterPluginDialog& dialog) {
+    dialog.Tick();
+    ASSERT_TRUE(testkit::WaitFor([&] {
+        QCoreApplication::processEvents();
+        return !dialog.Probing();
+    }));
+}
+
+}  // namespace
 
 TEST(RegisterPluginDialogTest, ProbesOneLibraryPerTickAndDropsWhatIsNotAPlugin) {
     testkit::QtApp();
@@ -30,7 +47,7 @@ TEST(RegisterPluginDialogTest, ProbesOneLibraryPerTickAndDropsWhatIsNotAPlugin) 
     int ticks = 0;
     while (!dialog.Done() && ticks < 20) {
         EXPECT_FALSE(dialog.OkButton()->isEnabled());
-        dialog.Tick();
+        Step(dialog);
         ++ticks;
     }
     ASSERT_TRUE(dialog.Done());
@@ -52,7 +69,7 @@ TEST(RegisterPluginDialogTest, AnEmptyFolderIsDoneAtTheFirstTick) {
     testkit::QtApp();
     testkit::TempDir dir;
     shell::RegisterPluginDialog dialog(nullptr, dir.Path());
-    dialog.Tick();
+    Step(dialog);
     EXPECT_TRUE(dialog.Done());
     EXPECT_TRUE(dialog.Plugins().empty());
     EXPECT_TRUE(dialog.FilterText().empty());
@@ -66,7 +83,31 @@ TEST(RegisterPluginDialogTest, EnterIsOkOnceTheListIsComplete) {
     dialog.open();
     QApplication::setActiveWindow(&dialog);
     for (int i = 0; i < 50 && !dialog.isActiveWindow(); ++i) QApplication::processEvents();
-    while (!dialog.Done()) dialog.Tick();
+    while (!dialog.Done()) Step(dialog);
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
     EXPECT_EQ(dialog.result(), QDialog::Accepted);
+}
+
+// Loading a library to probe it can take a good part of a second: it happens on the dialog's own
+// thread, and the dialog's timer goes on by itself to the end of the list.
+TEST(RegisterPluginDialogTest, LibrariesAreLoadedOffTheInterfaceThread) {
+    testkit::QtApp();
+    testkit::TempDir dir;
+    fs::copy_file(FX_WAV_PLUGIN, dir / "fx_wav.hma");
+    fs::copy_file(PCMWAVE_PLUGIN, dir / "pcmwave.hma");
+    const std::string log = dir / "threads.log";
+    testkit::ScopedVariable threads{"ZANTO_FIXTURE_THREAD_LOG", log};
+    {
+        shell::RegisterPluginDialog dialog(nullptr, dir.Path());
+        dialog.open();
+        ASSERT_TRUE(testkit::WaitFor([&] {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+            return dialog.Done();
+        }));
+        EXPECT_EQ(dialog.Names()->count(), 2);
+    }
+    std::ifstream in(log);
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    EXPECT_EQ(lines, (std::vector<std::string>{"plug-in probe\tload", "plug-in probe\tunload"}));
 }
