@@ -3,7 +3,7 @@
 #include <QPixmap>
 
 #include "common/ui/SkinPalette.h"
-#include "resources/ResourceIds.h"
+#include "resources/ids/ResourceIds.h"
 
 namespace zanto::resources {
 

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "memview/link/device/MemoryDevice.h"
-#include "resources/ResourceIds.h"
+#include "resources/ids/ResourceIds.h"
 
 namespace zanto::memview {
 

@@ -15,7 +15,7 @@
 #include <thread>
 
 #include "memview/link/transfer/TransferUi.h"
-#include "resources/ResourceIds.h"
+#include "resources/ids/ResourceIds.h"
 
 namespace zanto::ui {
 class BitmapButton;

@@ -1,9 +1,9 @@
 // The MIDI plug-in's DevicePlugin, which its exports forward to: standard MIDI files on the
 // synthesizer device, volume on the mixer's synthesizer line.
 #include "common/audio/AudioDevice.h"
-#include "common/playback/DevicePlugin.h"
-#include "common/playback/MidiDecoder.h"
-#include "common/playback/SoundOutput.h"
+#include "plugins/support/DevicePlugin.h"
+#include "plugins/support/MidiDecoder.h"
+#include "plugins/support/SoundOutput.h"
 #include "plugins/contract/Recognises.h"
 
 using zanto::playback::DevicePlugin;

@@ -3,9 +3,9 @@
 #include "common/MediaProbe.h"
 #include "common/MpegHeader.h"
 #include "common/audio/AudioDevice.h"
-#include "common/playback/DevicePlugin.h"
-#include "common/playback/SoundOutput.h"
-#include "common/playback/WaveDecoder.h"
+#include "plugins/support/DevicePlugin.h"
+#include "plugins/support/SoundOutput.h"
+#include "plugins/support/WaveDecoder.h"
 #include "common/tags/TagFields.h"
 #include "plugins/contract/Recognises.h"
 

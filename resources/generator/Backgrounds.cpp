@@ -6,8 +6,8 @@
 
 #include "resources/generator/Keys.h"
 #include "resources/generator/Style.h"
-#include "zantodesk/skin/SkinLayout.h"
-#include "zantodesk/skin/SkinRegions.h"
+#include "skin/layout/SkinLayout.h"
+#include "skin/layout/SkinRegions.h"
 
 namespace zanto::skingen {
 namespace {

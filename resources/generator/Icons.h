@@ -3,7 +3,7 @@
 #include <QImage>
 #include <map>
 
-#include "resources/ResourceIds.h"
+#include "resources/ids/ResourceIds.h"
 
 namespace zanto::skingen {
 

@@ -4,7 +4,7 @@
 #include <QSize>
 #include <map>
 
-#include "resources/ResourceIds.h"
+#include "resources/ids/ResourceIds.h"
 
 namespace zanto::skingen {
 

@@ -32,8 +32,8 @@
 #include "memview/window/MediaMemoryView.h"
 #include "memview/window/MemViewExports.h"
 #include "memview/window/TransferDialog.h"
-#include "zantodesk/skin/SkinMessageBox.h"
-#include "zantodesk/skin/SkinStore.h"
+#include "skin/SkinMessageBox.h"
+#include "skin/SkinStore.h"
 
 using namespace zanto;
 

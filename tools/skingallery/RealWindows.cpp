@@ -15,7 +15,7 @@
 #include "common/ui/MxListCtrlEx.h"
 #include "zantodesk/cd/CdTrackFrame.h"
 #include "zantodesk/cd/CdTrackView.h"
-#include "zantodesk/player/PlayQueue.h"
+#include "zantodesk/queue/PlayQueue.h"
 #include "zantodesk/playlist/PlaylistDialogs.h"
 #include "zantodesk/playlist/PlaylistFrame.h"
 #include "zantodesk/playlist/PlaylistView.h"

@@ -20,8 +20,8 @@
 #include "common/ui/SkinCallbacks.h"
 #include "common/ui/TextUtil.h"
 #include "resources/Pictures.h"
-#include "zantodesk/skin/SkinMessageBox.h"
-#include "zantodesk/skin/SkinStore.h"
+#include "skin/SkinMessageBox.h"
+#include "skin/SkinStore.h"
 #include "tools/skingallery/RealWindows.h"
 
 using namespace zanto;

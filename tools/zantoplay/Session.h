@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "common/Clock.h"
-#include "zantodesk/player/PluginHost.h"
+#include "plugins/host/PluginHost.h"
 
 namespace zantoplay {
 

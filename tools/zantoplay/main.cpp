@@ -12,7 +12,7 @@
 #include "tools/zantoplay/Keys.h"
 #include "tools/zantoplay/Session.h"
 #include "tools/zantoplay/Terminal.h"
-#include "zantodesk/player/PluginHost.h"
+#include "plugins/host/PluginHost.h"
 
 namespace {
 

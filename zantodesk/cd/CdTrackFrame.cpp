@@ -1,8 +1,8 @@
 #include "zantodesk/cd/CdTrackFrame.h"
 
 #include "zantodesk/cd/CdTrackView.h"
-#include "resources/ResourceIds.h"
-#include "zantodesk/skin/SkinStore.h"
+#include "resources/ids/ResourceIds.h"
+#include "skin/SkinStore.h"
 
 namespace zanto::cd {
 

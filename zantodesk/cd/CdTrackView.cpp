@@ -13,9 +13,9 @@
 #include "common/ui/MxListCtrlEx.h"
 #include "common/ui/SkinApply.h"
 #include "common/ui/WindowShape.h"
-#include "zantodesk/shell/WindowKinds.h"
-#include "resources/ResourceIds.h"
-#include "zantodesk/skin/SkinStore.h"
+#include "resources/ids/ResourceIds.h"
+#include "skin/SkinStore.h"
+#include "zantodesk/windows/WindowKinds.h"
 
 namespace zanto::cd {
 namespace {

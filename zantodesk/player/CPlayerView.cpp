@@ -30,10 +30,10 @@
 #include "zantodesk/player/PlayerStrings.h"
 #include "zantodesk/player/TimeText.h"
 #include "zantodesk/playlist/PlaylistFiles.h"
-#include "zantodesk/shell/WindowKinds.h"
-#include "zantodesk/skin/SkinLayout.h"
-#include "zantodesk/skin/SkinMessageBox.h"
-#include "zantodesk/skin/SkinStore.h"
+#include "zantodesk/windows/WindowKinds.h"
+#include "skin/layout/SkinLayout.h"
+#include "skin/SkinMessageBox.h"
+#include "skin/SkinStore.h"
 
 namespace zanto::player {
 

@@ -13,9 +13,9 @@
 #include <vector>
 
 #include "zantodesk/player/InfoDisplay.h"
-#include "zantodesk/player/PlayQueue.h"
+#include "zantodesk/queue/PlayQueue.h"
 #include "zantodesk/player/PlaybackController.h"
-#include "zantodesk/player/PluginHost.h"
+#include "plugins/host/PluginHost.h"
 #include "zantodesk/player/PluginWorker.h"
 #include "zantodesk/player/WindowPrompt.h"
 

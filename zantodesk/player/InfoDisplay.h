@@ -9,7 +9,7 @@
 #include <QString>
 
 #include "common/ui/SkinCallbacks.h"
-#include "resources/ResourceIds.h"
+#include "resources/ids/ResourceIds.h"
 #include "zantodesk/player/TitleMarquee.h"
 
 class QPainter;

@@ -10,7 +10,7 @@
 #include <string>
 
 #include "zantodesk/player/InfoDisplay.h"
-#include "zantodesk/player/PlayQueue.h"
+#include "zantodesk/queue/PlayQueue.h"
 #include "zantodesk/player/PlaybackPrompt.h"
 #include "zantodesk/player/PluginWorker.h"
 

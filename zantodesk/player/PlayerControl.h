@@ -6,7 +6,7 @@
 #include <QString>
 #include <cstdint>
 
-#include "zantodesk/player/PlayQueue.h"
+#include "zantodesk/queue/PlayQueue.h"
 
 namespace zanto::player {
 

@@ -22,7 +22,7 @@ add_library(zanto_playerview STATIC
   ${CMAKE_CURRENT_LIST_DIR}/PlayerKeys.h
   ${CMAKE_CURRENT_LIST_DIR}/PlayerReader.h)
 set_target_properties(zanto_playerview PROPERTIES AUTOMOC ON)
-target_link_libraries(zanto_playerview PUBLIC zanto_playercontrol zanto_pluginhost zanto_playqueue zanto_playlist zanto_skin zanto_ui Qt6::Widgets)
+target_link_libraries(zanto_playerview PUBLIC zanto_windows zanto_playercontrol zanto_pluginhost zanto_playqueue zanto_playlist zanto_skin zanto_ui Qt6::Widgets)
 
 find_package(Qt6 REQUIRED COMPONENTS Test)
 find_library(MP3LAME_LIBRARY mp3lame REQUIRED)

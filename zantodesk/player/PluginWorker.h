@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "common/ui/WorkThread.h"
-#include "zantodesk/player/PluginHost.h"
+#include "plugins/host/PluginHost.h"
 
 namespace zanto::player {
 

@@ -1,6 +1,6 @@
 #include "zantodesk/player/WindowPrompt.h"
 
-#include "zantodesk/skin/SkinMessageBox.h"
+#include "skin/SkinMessageBox.h"
 
 namespace zanto::player {
 

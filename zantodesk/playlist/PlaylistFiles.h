@@ -5,7 +5,7 @@
 #include <memory>
 #include <string>
 
-#include "zantodesk/player/PlayQueue.h"
+#include "zantodesk/queue/PlayQueue.h"
 #include "zantodesk/playlist/PlaylistMessages.h"
 
 namespace zanto::playlist {

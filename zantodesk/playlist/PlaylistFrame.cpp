@@ -1,8 +1,8 @@
 #include "zantodesk/playlist/PlaylistFrame.h"
 
 #include "zantodesk/playlist/PlaylistView.h"
-#include "resources/ResourceIds.h"
-#include "zantodesk/skin/SkinStore.h"
+#include "resources/ids/ResourceIds.h"
+#include "skin/SkinStore.h"
 
 namespace zanto::playlist {
 

@@ -3,7 +3,7 @@
 // region 2, holding the view.
 #include "common/ui/SkinnedForm.h"
 
-#include "zantodesk/player/PlayQueue.h"
+#include "zantodesk/queue/PlayQueue.h"
 
 namespace zanto::playlist {
 

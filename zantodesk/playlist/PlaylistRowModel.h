@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "zantodesk/player/PlayQueue.h"
+#include "zantodesk/queue/PlayQueue.h"
 
 namespace zanto::playlist {
 

@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "common/cd/CDPlayerIni.h"
-#include "resources/ResourceIds.h"
-#include "zantodesk/player/PlayQueue.h"
+#include "resources/ids/ResourceIds.h"
+#include "zantodesk/queue/PlayQueue.h"
 #include "zantodesk/playlist/PlaylistFiles.h"
 
 namespace zanto::playlist {

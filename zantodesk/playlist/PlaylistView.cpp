@@ -26,11 +26,11 @@
 #include "common/ui/SkinApply.h"
 #include "common/ui/WindowShape.h"
 #include "resources/Pictures.h"
-#include "zantodesk/player/PluginHost.h"
+#include "plugins/host/PluginHost.h"
 #include "zantodesk/playlist/PlaylistRows.h"
-#include "zantodesk/shell/WindowKinds.h"
-#include "zantodesk/skin/SkinMessageBox.h"
-#include "zantodesk/skin/SkinStore.h"
+#include "zantodesk/windows/WindowKinds.h"
+#include "skin/SkinMessageBox.h"
+#include "skin/SkinStore.h"
 
 namespace zanto::playlist {
 namespace {

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "common/ui/SkinnedForm.h"
-#include "zantodesk/player/PlayQueue.h"
+#include "zantodesk/queue/PlayQueue.h"
 #include "zantodesk/playlist/PlaylistDialogs.h"
 #include "zantodesk/playlist/PlaylistFiles.h"
 #include "zantodesk/playlist/PlaylistRowModel.h"

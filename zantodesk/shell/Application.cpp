@@ -12,7 +12,7 @@
 #include "common/ui/CopyData.h"
 #include "memview/window/MemViewExports.h"
 #include "zantodesk/player/CPlayerView.h"
-#include "zantodesk/player/PlayQueue.h"
+#include "zantodesk/queue/PlayQueue.h"
 #include "zantodesk/shell/CMainFrame.h"
 #include "zantodesk/shell/CommandClient.h"
 #include "zantodesk/shell/CommandLine.h"
@@ -21,8 +21,8 @@
 #include "zantodesk/shell/RuntimeFolder.h"
 #include "zantodesk/shell/SingleInstance.h"
 #include "zantodesk/shell/TerminationSignals.h"
-#include "zantodesk/shell/WindowKinds.h"
-#include "zantodesk/skin/SkinStore.h"
+#include "zantodesk/windows/WindowKinds.h"
+#include "skin/SkinStore.h"
 
 namespace zanto::shell {
 

@@ -9,8 +9,8 @@
 #include "zantodesk/player/FileListBlock.h"
 #include "zantodesk/player/PlayerStrings.h"
 #include "zantodesk/shell/CommandWire.h"
-#include "zantodesk/shell/WindowKinds.h"
-#include "zantodesk/skin/SkinMessageBox.h"
+#include "zantodesk/windows/WindowKinds.h"
+#include "skin/SkinMessageBox.h"
 
 namespace zanto::shell {
 

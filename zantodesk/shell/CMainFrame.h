@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "zantodesk/player/PlayQueue.h"
+#include "zantodesk/queue/PlayQueue.h"
 #include "zantodesk/shell/MemoryWindowOpener.h"
 
 namespace zanto::player {

@@ -4,8 +4,8 @@
 
 #include "common/ui/HelpUrl.h"
 #include "common/ui/SkinCallbacks.h"
-#include "zantodesk/shell/WindowKinds.h"
-#include "zantodesk/skin/SkinMessageBox.h"
+#include "zantodesk/windows/WindowKinds.h"
+#include "skin/SkinMessageBox.h"
 
 namespace zanto::shell {
 

@@ -3,8 +3,8 @@
 #include "common/Settings.h"
 #include "memview/link/port/DevicePort.h"
 #include "memview/window/MemViewExports.h"
-#include "zantodesk/skin/SkinMessageBox.h"
-#include "zantodesk/skin/SkinStore.h"
+#include "skin/SkinMessageBox.h"
+#include "skin/SkinStore.h"
 
 namespace zanto::shell {
 

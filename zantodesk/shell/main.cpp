@@ -2,7 +2,7 @@
 #include "zantodesk/player/CPlayerView.h"
 #include "zantodesk/shell/Application.h"
 #include "zantodesk/shell/CMainFrame.h"
-#include "zantodesk/shell/DesktopIntegration.h"
+#include "zantodesk/shell/mpris/DesktopIntegration.h"
 
 int main(int argc, char** argv) {
     zanto::shell::Application app(argc, argv);

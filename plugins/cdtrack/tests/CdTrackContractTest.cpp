@@ -8,7 +8,7 @@
 #include <iterator>
 
 #include "common/stream/MediaFileStream.h"
-#include "common/testing/HmaLibrary.h"
+#include "plugins/contract/testing/HmaLibrary.h"
 #include "common/testing/ScopedVariable.h"
 #include "common/testing/WaitFor.h"
 #include "plugins/cdtrack/tests/CdTrackFixture.h"

@@ -14,7 +14,7 @@
 
 #include "common/stream/MediaFileStream.h"
 #include "common/testing/FailingStream.h"
-#include "common/testing/HmaLibrary.h"
+#include "plugins/contract/testing/HmaLibrary.h"
 #include "common/testing/ScopedVariable.h"
 #include "common/testing/TempDir.h"
 

@@ -4,7 +4,7 @@
 
 #include "common/stream/MediaFileStream.h"
 #include "common/testing/DummyAudio.h"
-#include "common/testing/HmaLibrary.h"
+#include "plugins/contract/testing/HmaLibrary.h"
 #include "common/testing/MidiFixtures.h"
 #include "common/testing/TempDir.h"
 #include "common/testing/WaitFor.h"

@@ -28,7 +28,7 @@
 
 #include "common/Clock.h"
 #include "common/stream/MediaFileStream.h"
-#include "common/testing/HmaLibrary.h"
+#include "plugins/contract/testing/HmaLibrary.h"
 #include "common/testing/Mp3Fixture.h"
 #include "plugins/contract/HmaPlugin.h"
 

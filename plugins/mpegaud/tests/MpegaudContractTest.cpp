@@ -8,7 +8,7 @@
 #include <string>
 
 #include "common/stream/MediaFileStream.h"
-#include "common/testing/HmaLibrary.h"
+#include "plugins/contract/testing/HmaLibrary.h"
 #include "common/testing/Mp3Fixture.h"
 #include "common/testing/MusicFixtures.h"
 #include "common/testing/MpegFixtures.h"

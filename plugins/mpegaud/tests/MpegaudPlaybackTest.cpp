@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "common/stream/MediaFileStream.h"
-#include "common/testing/HmaLibrary.h"
+#include "plugins/contract/testing/HmaLibrary.h"
 #include "common/testing/Mp3Fixture.h"
 #include "common/testing/DummyAudio.h"
 #include "common/testing/TempDir.h"

@@ -7,10 +7,10 @@
 #include "common/stream/MediaFileStream.h"
 #include "common/testing/DiskAudio.h"
 #include "common/testing/DummyAudio.h"
-#include "common/testing/HmaLibrary.h"
+#include "plugins/contract/testing/HmaLibrary.h"
 #include "common/testing/MusicFixtures.h"
 #include "common/testing/MpegFixtures.h"
-#include "common/testing/PluginFixture.h"
+#include "plugins/contract/testing/PluginFixture.h"
 #include "common/testing/TempDir.h"
 #include "common/testing/WaitFor.h"
 

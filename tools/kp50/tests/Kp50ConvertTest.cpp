@@ -9,14 +9,14 @@
 #include "common/stream/MediaFileStream.h"
 #include "common/tags/TagFields.h"
 #include "common/testing/DummyAudio.h"
-#include "common/testing/HmaLibrary.h"
 #include "common/testing/MpegFixtures.h"
+#include "plugins/contract/testing/HmaLibrary.h"
 #include "common/testing/MusicFixtures.h"
 #include "common/testing/TempDir.h"
 #include "common/testing/WaitFor.h"
 #include "memview/link/port/VirtualPlayer.h"
+#include "common/testing/ToolRun.h"
 #include "memview/link/transfer/Converter.h"
-#include "tools/kp50/tests/ToolRun.h"
 
 using namespace zanto;
 using namespace zanto::testkit;

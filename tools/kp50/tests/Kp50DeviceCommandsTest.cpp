@@ -8,7 +8,7 @@
 #include <string>
 
 #include "common/testing/TempDir.h"
-#include "tools/kp50/tests/ToolRun.h"
+#include "common/testing/ToolRun.h"
 #include "memview/link/tests/DeviceRig.h"
 
 using namespace zanto;

@@ -4,7 +4,7 @@
 
 #include "common/testing/MpegFixtures.h"
 #include "common/testing/TempDir.h"
-#include "tools/kp50/tests/ToolRun.h"
+#include "common/testing/ToolRun.h"
 
 using namespace zanto::testkit;
 

@@ -20,7 +20,7 @@
 #include <string>
 
 #include "common/testing/TempDir.h"
-#include "tools/kp50/tests/ToolRun.h"
+#include "common/testing/ToolRun.h"
 #include "memview/link/tests/transfer/LoopbackHttpServer.h"
 #include "memview/link/tests/transfer/TransferTestKit.h"
 

@@ -20,7 +20,7 @@
 #include "memview/link/port/FindMxDevice.h"
 #include "memview/link/port/PpdevPortDriver.h"
 #include "memview/link/tests/transfer/TransferTestKit.h"
-#include "tools/kp50/tests/ToolRun.h"
+#include "common/testing/ToolRun.h"
 #include "tools/portserve/testing/ServedPortRig.h"
 
 extern char** environ;

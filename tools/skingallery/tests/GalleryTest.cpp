@@ -7,7 +7,7 @@
 #include <string>
 
 #include "common/testing/TempDir.h"
-#include "zantodesk/skin/SkinLayout.h"
+#include "skin/layout/SkinLayout.h"
 
 TEST(SkinGalleryTest, RendersEveryPictureControlListAndMessageBoxHeadless) {
     zanto::testkit::TempDir dir;

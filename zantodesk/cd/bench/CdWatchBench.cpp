@@ -10,7 +10,7 @@
 #include "common/testing/TempDir.h"
 #include "zantodesk/cd/CdTrackFrame.h"
 #include "zantodesk/cd/CdTrackView.h"
-#include "zantodesk/skin/SkinStore.h"
+#include "skin/SkinStore.h"
 
 using namespace zanto;
 

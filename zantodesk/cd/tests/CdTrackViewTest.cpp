@@ -21,7 +21,7 @@
 #include "common/ui/MxListCtrlEx.h"
 #include "zantodesk/cd/CdTrackFrame.h"
 #include "zantodesk/cd/CdTrackView.h"
-#include "zantodesk/skin/SkinStore.h"
+#include "skin/SkinStore.h"
 
 using namespace zanto;
 using namespace zanto::cd;

@@ -21,7 +21,7 @@
 #include "zantodesk/player/CPlayerView.h"
 #include "zantodesk/player/PlayerKeys.h"
 #include "zantodesk/player/PlayerReader.h"
-#include "zantodesk/skin/SkinStore.h"
+#include "skin/SkinStore.h"
 
 using namespace zanto;
 using namespace zanto::player;

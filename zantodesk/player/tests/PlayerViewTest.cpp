@@ -25,7 +25,7 @@
 #include "zantodesk/player/CPlayerView.h"
 #include "zantodesk/player/FileListBlock.h"
 #include "zantodesk/player/PlayerControl.h"
-#include "zantodesk/skin/SkinStore.h"
+#include "skin/SkinStore.h"
 
 using namespace zanto;
 using namespace zanto::player;

@@ -18,7 +18,7 @@
 #include "zantodesk/playlist/PlaylistDialogs.h"
 #include "zantodesk/playlist/PlaylistFrame.h"
 #include "zantodesk/playlist/PlaylistView.h"
-#include "zantodesk/skin/SkinStore.h"
+#include "skin/SkinStore.h"
 
 using namespace zanto;
 

@@ -14,7 +14,7 @@
 
 #include "common/Clock.h"
 #include "common/testing/TempDir.h"
-#include "zantodesk/player/PlayQueue.h"
+#include "zantodesk/queue/PlayQueue.h"
 #include "zantodesk/playlist/PlaylistFiles.h"
 
 namespace {

@@ -24,7 +24,7 @@
 #include "zantodesk/playlist/PlaylistRows.h"
 #include "zantodesk/playlist/PlaylistView.h"
 #include "zantodesk/playlist/tests/PlaylistTestKit.h"
-#include "zantodesk/skin/SkinStore.h"
+#include "skin/SkinStore.h"
 
 using namespace zanto;
 using namespace zanto::playlist;

@@ -33,9 +33,9 @@
 #include "zantodesk/shell/CommandClient.h"
 #include "zantodesk/shell/CommandServer.h"
 #include "zantodesk/shell/RequestRelay.h"
-#include "zantodesk/shell/WindowKinds.h"
-#include "zantodesk/skin/SkinMessageBox.h"
-#include "zantodesk/skin/SkinStore.h"
+#include "zantodesk/windows/WindowKinds.h"
+#include "skin/SkinMessageBox.h"
+#include "skin/SkinStore.h"
 
 namespace fs = std::filesystem;
 using zanto::testkit::TempDir;

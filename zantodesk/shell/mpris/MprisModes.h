@@ -8,7 +8,7 @@
 #include <QString>
 #include <optional>
 
-#include "zantodesk/player/PlayQueue.h"
+#include "zantodesk/queue/PlayQueue.h"
 
 namespace zanto::mpris {
 

@@ -21,11 +21,11 @@
 #include "common/convert/ConvertOptions.h"
 #include "common/ui/SkinCallbacks.h"
 #include "memview/link/port/FindMxDevice.h"
-#include "zantodesk/player/PluginHost.h"
-#include "zantodesk/shell/WindowKinds.h"
+#include "plugins/host/PluginHost.h"
+#include "zantodesk/windows/WindowKinds.h"
 #include "zantodesk/shell/options/ConversionGroup.h"
 #include "zantodesk/shell/options/RegisterPluginDialog.h"
-#include "zantodesk/skin/SkinMessageBox.h"
+#include "skin/SkinMessageBox.h"
 
 namespace zanto::shell {
 namespace {

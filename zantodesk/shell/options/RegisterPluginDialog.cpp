@@ -6,7 +6,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "zantodesk/player/PluginHost.h"
+#include "plugins/host/PluginHost.h"
 
 namespace zanto::shell {
 

@@ -92,7 +92,7 @@ TEST(RuntimeFolderTest, AMissingRuntimeFolderIsMadeSoTheFirstCopyCanLock) {
 
 #include "common/ui/HelpUrl.h"
 #include "zantodesk/shell/Application.h"
-#include "zantodesk/shell/WindowKinds.h"
+#include "zantodesk/windows/WindowKinds.h"
 
 namespace {
 

@@ -22,10 +22,10 @@
 #include "zantodesk/player/PlayerControl.h"
 #include "zantodesk/shell/CMainFrame.h"
 #include "zantodesk/shell/RequestRelay.h"
-#include "zantodesk/shell/WindowKinds.h"
+#include "zantodesk/windows/WindowKinds.h"
 #include "zantodesk/shell/tests/SocketTestKit.h"
-#include "zantodesk/skin/SkinMessageBox.h"
-#include "zantodesk/skin/SkinStore.h"
+#include "skin/SkinMessageBox.h"
+#include "skin/SkinStore.h"
 
 using namespace zanto;
 using namespace zanto::shell;

@@ -6,8 +6,8 @@
 #include "common/testing/QtApp.h"
 #include "common/testing/ScopedVariable.h"
 #include "common/testing/TempDir.h"
-#include "zantodesk/shell/WindowKinds.h"
-#include "zantodesk/skin/SkinStore.h"
+#include "zantodesk/windows/WindowKinds.h"
+#include "skin/SkinStore.h"
 
 using namespace zanto;
 

@@ -1,6 +1,6 @@
 #include <QDBusConnectionInterface>
 
-#include "zantodesk/shell/DesktopIntegration.h"
+#include "zantodesk/shell/mpris/DesktopIntegration.h"
 #include "zantodesk/shell/mpris/tests/MprisBusFixture.h"
 
 namespace zanto::testkit {

@@ -15,7 +15,7 @@
 #include "common/testing/TempDir.h"
 #include "memview/link/port/FindMxDevice.h"
 #include "memview/link/port/PortDriver.h"
-#include "zantodesk/player/PluginHost.h"
+#include "plugins/host/PluginHost.h"
 #include "zantodesk/shell/options/ConversionGroup.h"
 #include "zantodesk/shell/options/OptionsDialog.h"
 
