@@ -7,8 +7,8 @@
 #include <QWidget>
 #include <vector>
 
-#include "memview/link/device/DeviceError.h"
-#include "memview/link/protocol/FlashGeometry.h"
+#include "memview/link/protocol/DeviceError.h"
+#include "memview/link/format/FlashGeometry.h"
 
 namespace zanto::memview {
 

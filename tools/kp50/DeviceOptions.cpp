@@ -8,9 +8,10 @@
 
 #include "common/Settings.h"
 #include "memview/link/port/DeviceClock.h"
-#include "memview/link/port/DevicePort.h"
-#include "memview/link/port/FindMxDevice.h"
+#include "memview/link/drivers/DevicePort.h"
+#include "memview/link/device/FindMxDevice.h"
 #include "tools/kp50/Command.h"
+#include "memview/link/drivers/ProcessPortDriver.h"
 
 namespace kp50 {
 

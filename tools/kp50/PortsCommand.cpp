@@ -5,10 +5,11 @@
 
 #include "common/Json.h"
 #include "common/Settings.h"
-#include "memview/link/port/FindMxDevice.h"
+#include "memview/link/device/FindMxDevice.h"
 #include "memview/link/device/MemoryDevice.h"
 #include "memview/link/port/DeviceClock.h"
 #include "tools/kp50/Command.h"
+#include "memview/link/drivers/ProcessPortDriver.h"
 
 namespace {
 

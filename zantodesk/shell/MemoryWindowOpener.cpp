@@ -1,10 +1,11 @@
 #include "zantodesk/shell/MemoryWindowOpener.h"
 
 #include "common/Settings.h"
-#include "memview/link/port/DevicePort.h"
+#include "memview/link/drivers/DevicePort.h"
 #include "memview/window/MemViewExports.h"
 #include "zantodesk/skin/SkinMessageBox.h"
 #include "zantodesk/skin/SkinStore.h"
+#include "memview/link/drivers/ProcessPortDriver.h"
 
 namespace zanto::shell {
 

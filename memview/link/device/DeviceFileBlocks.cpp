@@ -8,7 +8,7 @@
 
 #include "common/FileInPlace.h"
 #include "memview/link/device/MemoryDevice.h"
-#include "memview/link/transfer/ProgressSink.h"
+#include "memview/link/protocol/ProgressSink.h"
 
 namespace zanto {
 

@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "memview/link/device/MemoryDevice.h"
-#include "memview/link/transfer/ProgressSink.h"
+#include "memview/link/protocol/ProgressSink.h"
 
 namespace zanto {
 

@@ -14,14 +14,14 @@
 #include <vector>
 
 #include "common/Clock.h"
-#include "memview/link/device/DeviceError.h"
+#include "memview/link/device/DeviceErrorText.h"
 #include "memview/link/directory/DirectoryImage.h"
-#include "memview/link/protocol/FlashGeometry.h"
+#include "memview/link/format/FlashGeometry.h"
 #include "memview/link/directory/FormatCheck.h"
 #include "memview/link/device/ManualResetEvent.h"
-#include "memview/link/port/PortDriver.h"
+#include "memview/link/drivers/ProcessPortDriver.h"
 #include "memview/link/port/PortValue.h"
-#include "memview/link/transfer/ProgressSink.h"
+#include "memview/link/protocol/ProgressSink.h"
 
 namespace zanto {
 

@@ -8,8 +8,8 @@
 #include <optional>
 #include <string>
 
-#include "memview/link/device/DeviceError.h"
-#include "memview/link/protocol/LittleEndian.h"
+#include "memview/link/protocol/DeviceError.h"
+#include "memview/link/format/LittleEndian.h"
 
 namespace zanto {
 

@@ -12,7 +12,7 @@
 
 #include "memview/link/directory/DirectoryImage.h"
 #include "memview/link/directory/FormatCheck.h"
-#include "memview/link/protocol/WordChecksum.h"
+#include "memview/link/format/WordChecksum.h"
 #include "memview/link/testing/VirtualRig.h"
 
 namespace {

@@ -7,8 +7,8 @@
 #include "memview/link/device/MemoryDevice.h"
 
 #include <functional>
-#include "memview/link/protocol/LittleEndian.h"
-#include "memview/link/protocol/WordChecksum.h"
+#include "memview/link/format/LittleEndian.h"
+#include "memview/link/format/WordChecksum.h"
 
 namespace zanto {
 

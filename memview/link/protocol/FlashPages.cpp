@@ -1,7 +1,7 @@
 // Flash level of the protocol: NAND erase, page read and page program through the link commands.
 #include "memview/link/device/MemoryDevice.h"
-#include "memview/link/protocol/LittleEndian.h"
-#include "memview/link/protocol/WordChecksum.h"
+#include "memview/link/format/LittleEndian.h"
+#include "memview/link/format/WordChecksum.h"
 
 namespace zanto {
 

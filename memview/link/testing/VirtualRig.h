@@ -10,7 +10,7 @@
 #include "common/Clock.h"
 #include "common/testing/TempDir.h"
 #include "memview/link/device/MemoryDevice.h"
-#include "memview/link/port/VirtualPortDriver.h"
+#include "memview/link/drivers/VirtualPortDriver.h"
 
 namespace zanto::testkit {
 

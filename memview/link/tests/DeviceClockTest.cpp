@@ -10,9 +10,9 @@
 #include "common/testing/TempDir.h"
 #include "memview/link/device/MemoryDevice.h"
 #include "memview/link/port/DeviceClock.h"
-#include "memview/link/port/PortDriver.h"
-#include "memview/link/port/VirtualPlayer.h"
-#include "memview/link/port/VirtualPortDriver.h"
+#include "memview/link/drivers/ProcessPortDriver.h"
+#include "memview/link/virtual/VirtualPlayer.h"
+#include "memview/link/drivers/VirtualPortDriver.h"
 
 using namespace zanto;
 using namespace std::chrono_literals;

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "memview/link/protocol/BlockLock.h"
-#include "memview/link/protocol/WordChecksum.h"
+#include "memview/link/format/WordChecksum.h"
 #include "memview/link/testing/VirtualRig.h"
 
 using namespace zanto;

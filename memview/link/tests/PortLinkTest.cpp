@@ -7,7 +7,7 @@
 #include <thread>
 #include <vector>
 
-#include "memview/link/port/FindMxDevice.h"
+#include "memview/link/device/FindMxDevice.h"
 #include "memview/link/testing/VirtualRig.h"
 
 using namespace zanto;

@@ -10,7 +10,7 @@
 #include <iterator>
 #include <vector>
 
-#include "memview/link/protocol/LittleEndian.h"
+#include "memview/link/format/LittleEndian.h"
 #include "memview/link/testing/VirtualRig.h"
 
 using namespace zanto;

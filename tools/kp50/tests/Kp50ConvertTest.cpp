@@ -13,7 +13,7 @@
 #include "common/testing/MusicFixtures.h"
 #include "common/testing/TempDir.h"
 #include "common/testing/WaitFor.h"
-#include "memview/link/port/VirtualPlayer.h"
+#include "memview/link/virtual/VirtualPlayer.h"
 #include "tools/kp50/tests/ToolRun.h"
 
 using namespace zanto;

@@ -17,7 +17,7 @@
 
 #include "common/testing/WaitFor.h"
 #include "memview/link/device/MemoryDevice.h"
-#include "memview/link/port/FindMxDevice.h"
+#include "memview/link/device/FindMxDevice.h"
 #include "memview/link/port/PpdevPortDriver.h"
 #include "memview/link/tests/transfer/TransferTestKit.h"
 #include "tools/kp50/tests/ToolRun.h"

@@ -20,12 +20,13 @@
 #include "common/Settings.h"
 #include "common/convert/ConvertOptions.h"
 #include "common/ui/SkinCallbacks.h"
-#include "memview/link/port/FindMxDevice.h"
+#include "memview/link/device/FindMxDevice.h"
 #include "zantodesk/player/PluginHost.h"
 #include "zantodesk/shell/WindowKinds.h"
 #include "zantodesk/shell/options/ConversionGroup.h"
 #include "zantodesk/shell/options/RegisterPluginDialog.h"
 #include "zantodesk/skin/SkinMessageBox.h"
+#include "memview/link/drivers/ProcessPortDriver.h"
 
 namespace zanto::shell {
 namespace {

@@ -10,7 +10,7 @@
 #include <filesystem>
 #include <memory>
 
-#include "memview/link/port/VirtualPortDriver.h"
+#include "memview/link/drivers/VirtualPortDriver.h"
 #include "memview/link/transfer/Additions.h"
 #include "memview/link/transfer/TransferBatches.h"
 #include "memview/link/tests/transfer/TransferTestKit.h"

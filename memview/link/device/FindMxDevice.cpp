@@ -1,4 +1,4 @@
-#include "memview/link/port/FindMxDevice.h"
+#include "memview/link/device/FindMxDevice.h"
 
 #include <algorithm>
 #include <array>
