@@ -51,7 +51,7 @@ constexpr int kSizeColumnWidth = 70;
 CMediaMemoryView::CMediaMemoryView(CMediaMemoryFrm* frame, MemoryType type, QObject* mainWindow, bool readAtOnce)
     : QWidget(frame), frame_(frame), type_(type), mainWindow_(mainWindow), questions_(this) {
     device_ = std::make_unique<MemoryDevice>(ProcessPortDriver(), ProcessDeviceClock());
-    device_->SetMemoryType(type);
+    device_->Link().SetMemoryType(type);
     engine_ = std::make_unique<TransferEngine>(*device_);
     additions_ = std::make_unique<Additions>(*device_, sources_, questions_);
     additions_->onAdded = [this](int index, int) { Added(index); };
@@ -201,7 +201,7 @@ bool CMediaMemoryView::HasRowNamed(const std::string& name) const {
     return false;
 }
 
-uint32_t CMediaMemoryView::PortSetting() const { return DevicePort(device_->Driver()); }
+uint32_t CMediaMemoryView::PortSetting() const { return DevicePort(device_->Link().Driver()); }
 
 bool CMediaMemoryView::IsActiveOfFrame() const { return frame_->ActiveView() == this; }
 

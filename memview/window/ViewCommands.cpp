@@ -105,7 +105,7 @@ void CMediaMemoryView::BeginRefresh() {
     list_->SetInsertionMark(-1);
     list_->clearSelection();
     sources_.Clear();
-    device_->SetPort(PortSetting());
+    device_->Link().SetPort(PortSetting());
 }
 
 void CMediaMemoryView::EndRefresh(bool ok) {
@@ -138,7 +138,7 @@ bool CMediaMemoryView::CommitImage() {
 
 DeviceError CMediaMemoryView::Download(bool newJob) {
     DeviceError result = DeviceError::None;
-    device_->SetPort(PortSetting());
+    device_->Link().SetPort(PortSetting());
     if (DownloadBatch::CountWaiting(*device_) > 0) {
         if (newJob) engine_->ResumeJobs();
         {
@@ -171,7 +171,7 @@ DeviceError CMediaMemoryView::Download(bool newJob) {
 
 void CMediaMemoryView::DownloadInBackground() {
     if (busy_) return;
-    device_->SetPort(PortSetting());
+    device_->Link().SetPort(PortSetting());
     if (DownloadBatch::CountWaiting(*device_) == 0) {
         Download(false);  // a commit only: no box
         return;
@@ -214,7 +214,7 @@ void CMediaMemoryView::Open() {
 }
 
 void CMediaMemoryView::Upload() {
-    device_->SetPort(PortSetting());
+    device_->Link().SetPort(PortSetting());
     const QString folder = QFileDialog::getExistingDirectory(this, QStringLiteral("Directory"),
                                                              QString::fromStdString(settings::ReadLodir()));
     if (folder.isEmpty()) return;
@@ -290,7 +290,7 @@ void CMediaMemoryView::AskInitialize(int answered) {
 }
 
 InitializeResult CMediaMemoryView::Initialize(int answered, std::optional<unsigned>* asked) {
-    device_->SetPort(PortSetting());
+    device_->Link().SetPort(PortSetting());
     // Questions answered Yes already (bit 0: string 5, bit 1: string 11); without asked, the
     // others are asked here, else the first one left is handed back and answered No for now.
     class Questions final : public InitializeQuestions {

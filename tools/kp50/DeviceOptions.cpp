@@ -49,15 +49,15 @@ void PrepareDevice(MemoryDevice& device) {
     if (options.port) {
         port = *options.port;
     } else {
-        port = DevicePort(device.Driver());
+        port = DevicePort(device.Link().Driver());
         if (port == kNoPortChosen) {
-            port = FindMxDevice(nullptr, device.Driver());
-            RememberFoundPort(device.Driver(), port);
+            port = FindMxDevice(nullptr, device.Link().Driver());
+            RememberFoundPort(device.Link().Driver(), port);
         }
     }
     device.ClearError();
-    device.SetPort(port);
-    device.SetMemoryType(options.card ? MemoryType::Card : MemoryType::Internal);
+    device.Link().SetPort(port);
+    device.Link().SetMemoryType(options.card ? MemoryType::Card : MemoryType::Internal);
 }
 
 std::unique_ptr<MemoryDevice> OpenDevice(const char* command, int* status) {

@@ -32,8 +32,8 @@ int Run(const std::vector<std::string>& args) {
         MemoryDevice probe(driver, ProcessDeviceClock());
         for (size_t i = 0; i < 4; ++i) {
             if (values[i] == 0) continue;
-            probe.SetPort(values[i]);
-            answers[i] = probe.Probe();
+            probe.Link().SetPort(values[i]);
+            answers[i] = probe.Link().Probe();
         }
         driver.Idle();
     }

@@ -58,8 +58,8 @@ public:
 
 void Fill(MemoryType type, const std::vector<std::string>& paths) {
     MemoryDevice device(ProcessPortDriver(), ProcessDeviceClock());
-    device.SetPort(kVirtualPortBase);
-    device.SetMemoryType(type);
+    device.Link().SetPort(kVirtualPortBase);
+    device.Link().SetMemoryType(type);
     if (!device.InitializeQuick() || !device.Refresh()) return;
     SourceList sources;
     QuietUi ui;

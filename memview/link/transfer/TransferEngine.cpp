@@ -52,7 +52,7 @@ void TransferEngine::StopProducer(std::thread& producer) {
 HttpProducerOptions TransferEngine::HttpOptions(bool findFrameHeader) const {
     HttpProducerOptions options;
     options.proxy = settings::ReadProxy();
-    options.clock = &device_.GetClock();
+    options.clock = &device_.Link().GetClock();
     options.stallLimit = stallLimit_;
     options.findFrameHeader = findFrameHeader;
     return options;
@@ -104,7 +104,7 @@ bool TransferEngine::WriteFile(int index, const std::string& source, ProgressSin
     image.FreeChain(entry->firstBlock);
     entry->firstBlock = 0;
     entry->state = static_cast<uint8_t>(EntryState::Incomplete);
-    entry->time = static_cast<uint32_t>(device_.GetClock().CalendarSeconds());
+    entry->time = static_cast<uint32_t>(device_.Link().GetClock().CalendarSeconds());
     image.StoreEntry(index, *entry);
 
     record_.Prepare(source, device_.ShowErrors());
@@ -120,9 +120,9 @@ bool TransferEngine::WriteFile(int index, const std::string& source, ProgressSin
         } else if ((former == 4 || former == 5) && (source == "0" || source == "1")) {
             record_.sourceMemory = source == "1" ? MemoryType::Card : MemoryType::Internal;
             record_.source = entry->name;
-            record_.count = static_cast<int64_t>(device_.Port());
+            record_.count = static_cast<int64_t>(device_.Link().Port());
             producer_ = std::thread([this] {
-                OtherMemoryProducer(record_, device_.Driver(), device_.GetClock());
+                OtherMemoryProducer(record_, device_.Link().Driver(), device_.Link().GetClock());
             });
             started = true;
         } else if (former == 6) {

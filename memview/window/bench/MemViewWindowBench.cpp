@@ -67,8 +67,8 @@ struct Rig {
     }
     std::unique_ptr<MemoryDevice> Device(MemoryType t) {
         auto d = std::make_unique<MemoryDevice>(ProcessPortDriver(), ProcessDeviceClock());
-        d->SetPort(kVirtualPortBase);
-        d->SetMemoryType(t);
+        d->Link().SetPort(kVirtualPortBase);
+        d->Link().SetMemoryType(t);
         return d;
     }
     std::string Mp3(const std::string& name, size_t size) {

@@ -184,8 +184,8 @@ protected:
 
     std::unique_ptr<MemoryDevice> NewDevice(MemoryType type) {
         auto device = std::make_unique<MemoryDevice>(ProcessPortDriver(), ProcessDeviceClock());
-        device->SetPort(kVirtualPortBase);
-        device->SetMemoryType(type);
+        device->Link().SetPort(kVirtualPortBase);
+        device->Link().SetMemoryType(type);
         return device;
     }
 

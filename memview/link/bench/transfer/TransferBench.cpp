@@ -53,7 +53,7 @@ struct Rig {
         player = std::make_shared<VirtualPlayer>(dir.Path(), Clock::System());
         driver = std::make_unique<VirtualPortDriver>(player);
         device = std::make_unique<MemoryDevice>(*driver, fake);
-        device->SetPort(kVirtualPortBase);
+        device->Link().SetPort(kVirtualPortBase);
         device->InitializeQuick();
         player->SetSpeedLimit(speedLimit);
     }
