@@ -47,6 +47,8 @@ public:
     LinkSession& Link() { return *link_; }
     // The memory's blocks, under the device operations.
     FlashAccess& Flash() { return flash_; }
+    // The clock the device's operations take their time from.
+    Clock& GetClock() { return clock_; }
 
     // Start and end of every device operation. CloseLink is called even when OpenLink failed.
     bool OpenLink() { return flash_.OpenLink(); }

@@ -52,7 +52,7 @@ void TransferEngine::StopProducer(std::thread& producer) {
 HttpProducerOptions TransferEngine::HttpOptions(bool findFrameHeader) const {
     HttpProducerOptions options;
     options.proxy = settings::ReadProxy();
-    options.clock = &device_.Link().GetClock();
+    options.clock = &device_.GetClock();
     options.stallLimit = stallLimit_;
     options.findFrameHeader = findFrameHeader;
     return options;
@@ -104,7 +104,7 @@ bool TransferEngine::WriteFile(int index, const std::string& source, ProgressSin
     image.FreeChain(entry->firstBlock);
     entry->firstBlock = 0;
     entry->state = static_cast<uint8_t>(EntryState::Incomplete);
-    entry->time = static_cast<uint32_t>(device_.Link().GetClock().CalendarSeconds());
+    entry->time = static_cast<uint32_t>(device_.GetClock().CalendarSeconds());
     image.StoreEntry(index, *entry);
 
     record_.Prepare(source, device_.ShowErrors());
@@ -122,7 +122,7 @@ bool TransferEngine::WriteFile(int index, const std::string& source, ProgressSin
             record_.source = entry->name;
             record_.count = static_cast<int64_t>(device_.Link().Port());
             producer_ = std::thread([this] {
-                OtherMemoryProducer(record_, device_.Link().Driver(), device_.Link().GetClock());
+                OtherMemoryProducer(record_, device_.Link().Driver(), device_.GetClock());
             });
             started = true;
         } else if (former == 6) {
