@@ -27,7 +27,8 @@ find_program(ZANTO_DPKG_DEB dpkg-deb)
 if(ZANTO_DPKG_DEB AND NOT ZANTO_SANITIZE)
   add_test(NAME package_installs_and_runs
            COMMAND ${PROJECT_SOURCE_DIR}/packaging/tests/package-test.sh
-                   ${CMAKE_BINARY_DIR} ${PROJECT_SOURCE_DIR} "${ZANTO_INSTALLED_PROGRAMS}")
+                   ${CMAKE_BINARY_DIR} ${PROJECT_SOURCE_DIR} "${ZANTO_INSTALLED_PROGRAMS}"
+                   "${ZANTO_INSTALLED_PLUGINS}")
   set_tests_properties(package_installs_and_runs PROPERTIES LABELS package TIMEOUT 600
                        ENVIRONMENT "QT_QPA_PLATFORM=offscreen;SDL_AUDIODRIVER=dummy")
 endif()

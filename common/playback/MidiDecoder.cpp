@@ -117,11 +117,11 @@ std::string MidiTitle(const std::string& path) {
     std::vector<uint8_t> bytes;
     bool tooLarge = false;
     int32_t error = 0;
-    MidiSong song;
+    std::string title;
     if (!ReadMidiFile(path, bytes, &tooLarge, &error) || tooLarge ||
-        !ParseMidi(bytes.data(), bytes.size(), &song, nullptr))
+        !ParseMidiTitle(bytes.data(), bytes.size(), &title))
         return {};
-    return song.title;
+    return title;
 }
 
 std::unique_ptr<PcmDecoder> MidiDecoder::Open(const std::string& path, int32_t* error) {

@@ -34,6 +34,7 @@ private:
 };
 
 // The name of the file's first track, empty when it has none or is no MIDI file this reader takes.
+// Cheap beside opening: no event is kept and only the first track is walked.
 std::string MidiTitle(const std::string& path);
 
 class MidiDecoder final : public PcmDecoder {

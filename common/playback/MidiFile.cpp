@@ -53,8 +53,9 @@ int DataBytes(uint8_t status) {
 }
 
 // Reads one track's events; tempo changes go to the map, absolute ticks start at startTick.
+// Without out the events are only walked over, up to the track's name when that is asked for.
 bool ReadTrack(const uint8_t* data, size_t size, uint64_t startTick, uint32_t& order,
-               std::vector<RawEvent>& out, std::map<uint64_t, uint32_t>& tempos,
+               std::vector<RawEvent>* out, std::map<uint64_t, uint32_t>& tempos,
                uint64_t& lastTick, std::string* name, std::string* why) {
     Reader r{data, data + size};
     uint64_t tick = startTick;
@@ -63,7 +64,7 @@ bool ReadTrack(const uint8_t* data, size_t size, uint64_t startTick, uint32_t& o
         tick += r.VarLen();
         uint8_t b = r.Byte();
         if (!r.ok) break;
-        if (out.size() >= kMaxMidiEvents) {
+        if (out && out->size() >= kMaxMidiEvents) {
             if (why) *why = kTooManyMidiEvents;
             return false;
         }
@@ -75,6 +76,7 @@ bool ReadTrack(const uint8_t* data, size_t size, uint64_t startTick, uint32_t& o
                 name->assign(reinterpret_cast<const char*>(r.p), len);
                 while (!name->empty() && (name->back() == '\0' || name->back() == ' '))
                     name->pop_back();
+                if (!out && !name->empty()) return true;
             }
             if (type == 0x51 && len == 3) {
                 uint32_t t = uint32_t(r.p[0]) << 16 | r.p[1] << 8 | r.p[2];
@@ -88,13 +90,13 @@ bool ReadTrack(const uint8_t* data, size_t size, uint64_t startTick, uint32_t& o
         if (b == 0xF0 || b == 0xF7) {
             uint32_t len = r.VarLen();
             if (!r.ok || len > size_t(r.end - r.p)) break;
-            if (b == 0xF0) {
+            if (b == 0xF0 && out) {
                 RawEvent e{tick, order++, {}};
                 e.event.status = 0xF0;
                 // The synthesizer takes the message without its closing F7.
                 uint32_t body = (len > 0 && r.p[len - 1] == 0xF7) ? len - 1 : len;
                 e.event.sysex.assign(r.p, r.p + body);
-                out.push_back(std::move(e));
+                out->push_back(std::move(e));
             }
             r.p += len;
             running = 0;
@@ -120,20 +122,20 @@ bool ReadTrack(const uint8_t* data, size_t size, uint64_t startTick, uint32_t& o
         }
         uint8_t second = DataBytes(status) == 2 ? r.Byte() : 0;
         if (!r.ok) break;
+        lastTick = std::max(lastTick, tick);
+        if (!out) continue;
         RawEvent e{tick, order++, {}};
         e.event.status = status;
         e.event.data1 = first & 0x7F;
         e.event.data2 = second & 0x7F;
-        out.push_back(std::move(e));
-        lastTick = std::max(lastTick, tick);
+        out->push_back(std::move(e));
     }
     // A track cut short (no end-of-track event) plays what it holds.
     return true;
 }
 
-}  // namespace
-
-bool ParseMidi(const uint8_t* data, size_t size, MidiSong* song, std::string* why) {
+// ParseMidi, or with titleOnly the header and the first track as far as its name.
+bool Parse(const uint8_t* data, size_t size, MidiSong* song, std::string* why, bool titleOnly) {
     if (size < 14 || std::memcmp(data, "MThd", 4) != 0) {
         if (why) *why = "no MIDI header";
         return false;
@@ -171,9 +173,10 @@ bool ParseMidi(const uint8_t* data, size_t size, MidiSong* song, std::string* wh
         if (isTrack) {
             // Format 2 tracks are separate songs played in turn.
             uint64_t start = format == 2 ? lastTick : 0;
-            if (!ReadTrack(data + pos, available, start, order, raw, tempos, lastTick,
-                           found == 0 ? &song->title : nullptr, why))
+            if (!ReadTrack(data + pos, available, start, order, titleOnly ? nullptr : &raw, tempos,
+                           lastTick, found == 0 ? &song->title : nullptr, why))
                 return false;
+            if (titleOnly) return true;
             ++found;
         }
         pos += available;
@@ -236,6 +239,19 @@ bool ParseMidi(const uint8_t* data, size_t size, MidiSong* song, std::string* wh
         song->events.push_back(std::move(e.event));
     }
     song->lengthMs = toMs(lastTick);
+    return true;
+}
+
+}  // namespace
+
+bool ParseMidi(const uint8_t* data, size_t size, MidiSong* song, std::string* why) {
+    return Parse(data, size, song, why, false);
+}
+
+bool ParseMidiTitle(const uint8_t* data, size_t size, std::string* title) {
+    MidiSong song;
+    if (!Parse(data, size, &song, nullptr, true)) return false;
+    *title = std::move(song.title);
     return true;
 }
 

@@ -33,4 +33,8 @@ inline constexpr const char* kTooManyMidiEvents = "more than 200000 events";
 // or hold more than kMaxMidiEvents events.
 bool ParseMidi(const uint8_t* data, size_t size, MidiSong* song, std::string* why);
 
+// The first track's name (empty when it has none), read without keeping any event: only the
+// header and the first track as far as its name are walked. False when those cannot be read.
+bool ParseMidiTitle(const uint8_t* data, size_t size, std::string* title);
+
 }  // namespace zanto::playback

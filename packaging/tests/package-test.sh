@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
-# package-test.sh BUILD_DIR SOURCE_DIR "PROGRAMS": builds the Debian package from the build
+# package-test.sh BUILD_DIR SOURCE_DIR "PROGRAMS" "PLUGINS": builds the Debian package from the build
 # folder, checks its contents (every file in place, no build paths inside, dependencies found),
 # unpacks it into a scratch root and runs the programs from there.
 set -euo pipefail
 build=$1 source=$2
 read -r -a programs <<<"${3//;/ }"
+read -r -a plugins <<<"${4//;/ }"
+[ ${#plugins[@]} -gt 0 ] || { echo "package test: no plug-ins named" >&2; exit 1; }
 
 mkdir -p "$build/test-tmp"
 scratch=$(mktemp -d "$build/test-tmp/package.XXXXXX")
@@ -26,7 +28,7 @@ want=(/usr/share/applications/zantodesk.desktop /usr/share/mime/packages/zanto.x
 for size in 16 22 24 32 48 64 128 256; do
   want+=("/usr/share/icons/hicolor/${size}x${size}/apps/zantodesk.png")
 done
-for plugin in mpegaud pcmwave cdtrack midiseq rastream; do
+for plugin in "${plugins[@]}"; do
   want+=("/usr/lib/zanto/Plug-in/$plugin.hma")
 done
 for program in "${programs[@]}"; do

@@ -28,6 +28,9 @@ DevicePlugin& zanto::playback::TheDevicePlugin() {
             s.type = {"sequencer", false, &zanto::playback::MidiDecoder::Open};
             s.mixerLine = zanto::MIXERLINE_COMPONENTTYPE_SRC_SYNTHESIZER;
             s.output = zanto::playback::SoundOutput();
+            // Parsing a song and making the synthesizer take long: Open returns before, and the
+            // duration is not known (-1) until they are done.
+            s.openInBackground = true;
             return s;
         },
         // The first track's name.

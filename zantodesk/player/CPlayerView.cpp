@@ -455,8 +455,11 @@ void CPlayerView::contextMenuEvent(QContextMenuEvent* event) {
     // The media commands with their keys first.
     if (auto* keys = findChild<PlayerKeys*>()) keys->AddTo(menu);
     menu.addSeparator();
-    const std::pair<const char*, int> items[] = {
-        {"Playlist", kIdPlaylist}, {"CD Track", kIdCd}, {"Zanto Memory", kIdMemory}, {"Options", kIdOptions}, {"About", kIdAbout}};
+    for (const PlayerViewOptions::FrameWindow& w : options_.frameWindows) {
+        const int kind = w.kind;
+        menu.addAction(w.text, this, [this, kind] { PostCreateFrame(kind, 0); });
+    }
+    const std::pair<const char*, int> items[] = {{"Zanto Memory", kIdMemory}, {"Options", kIdOptions}, {"About", kIdAbout}};
     for (const auto& [text, id] : items) {
         const int command = id;
         menu.addAction(QString::fromLatin1(text), this, [this, command] { OnCommand(command); });

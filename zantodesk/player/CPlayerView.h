@@ -37,6 +37,12 @@ struct PlayerViewOptions {
     // frame fills them, unset ones do nothing.
     std::function<bool(QWidget* owner)> runOptions;
     std::function<void(int context)> openHelp;
+    // The windows the main frame opens by kind ("MxCreateFrame"), listed first in the context menu.
+    struct FrameWindow {
+        QString text;
+        int kind;
+    };
+    std::vector<FrameWindow> frameWindows;
 };
 
 class CPlayerView : public QWidget {

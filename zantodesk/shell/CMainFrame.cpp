@@ -41,6 +41,7 @@ CMainFrame::CMainFrame(player::PlayQueue& queue, Options options)
         return run != nullptr && run(owner);
     };
     viewOptions.openHelp = &OpenHelp;
+    for (const FrameWindow& w : TheWindowKinds().frames) viewOptions.frameWindows.push_back({QString::fromLatin1(w.name), w.kind});
     view_ = new player::CPlayerView(queue, this, std::move(viewOptions));
     view_->move(0, 0);
     view_->InitialUpdate();
@@ -83,10 +84,9 @@ QWidget* CMainFrame::ShowOrCreate(int kind) {
         }
         ++it;
     }
-    const WindowKinds& kinds = TheWindowKinds();
-    const FrameFactory factory = kind == kFrameCd ? kinds.cdWindow : kinds.playlistEditor;
-    if (factory == nullptr) return nullptr;
-    QWidget* window = factory(this);
+    const FrameWindow* registered = TheWindowKinds().Frame(kind);
+    if (registered == nullptr || registered->open == nullptr) return nullptr;
+    QWidget* window = registered->open(this);
     if (window != nullptr) frames_.push_back({kind, window});
     return window;
 }
@@ -95,9 +95,6 @@ intptr_t CMainFrame::CreateFrame(int kind, intptr_t lParam) {
     if (serving_) return 0;
     FlagGuard guard(serving_);
     switch (kind) {
-    case kFrameCd:
-    case kFramePlaylist:
-        return reinterpret_cast<intptr_t>(ShowOrCreate(kind));
     case kFrameMemory: {
         auto ask = [this](const char* text, unsigned type) { return Ask(QString::fromUtf8(text), type); };
         auto options = [this] {
@@ -113,7 +110,7 @@ intptr_t CMainFrame::CreateFrame(int kind, intptr_t lParam) {
         }
         return 0;
     default:
-        return 0;
+        return reinterpret_cast<intptr_t>(ShowOrCreate(kind));
     }
 }
 

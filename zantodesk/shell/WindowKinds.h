@@ -1,10 +1,11 @@
 #pragma once
 // How the main frame reaches the windows it opens on "MxCreateFrame" and the dialogs the player
-// asks for. Each window's module fills its slot once at start-up (RegisterWindowKinds); a slot
-// left empty makes its request answer 0 and do nothing visible, so the frame builds and runs
-// before every window exists.
+// asks for. RegisterWindowKinds fills them once at start-up from the program's one table of
+// windows (WindowKindsRegistry.cpp); a kind with nothing registered makes its request answer 0
+// and do nothing visible.
 #include <QString>
 #include <QUrl>
+#include <vector>
 
 class QWidget;
 
@@ -16,26 +17,40 @@ inline constexpr int kFrameMemory = 1;
 inline constexpr int kFramePlaylist = 2;
 inline constexpr int kFrameAbout = 3;
 
-// Creates a new top-level frame of kind 0 (CD track window) or 2 (playlist editor) with the main
-// frame as its parent, shows it, and returns it; null when it could not be made. The main frame
-// keeps the pointer in its frame list and brings an existing one up instead of calling again.
+// Creates a new top-level frame window with the main frame as its parent, shows it, and returns
+// it; null when it could not be made. The main frame keeps the pointer in its frame list and
+// brings an existing one up instead of calling again.
 using FrameFactory = QWidget* (*)(QWidget* mainFrame);
 // Runs the About box modally, owned by owner.
 using AboutRunner = void (*)(QWidget* owner);
 // Runs the Options dialog modally, owned by owner; true when it ended with OK (settings stored).
 using OptionsRunner = bool (*)(QWidget* owner);
 
-struct WindowKinds {
-    FrameFactory cdWindow = nullptr;
-    FrameFactory playlistEditor = nullptr;
-    AboutRunner about = nullptr;
-    OptionsRunner options = nullptr;
+// A window the main frame opens by its kind, one of each kind at a time.
+struct FrameWindow {
+    int kind;           // its "MxCreateFrame" kind
+    const char* name;   // its entry in the player's context menu
+    FrameFactory open;
 };
 
-// The process-wide slots. Filled by RegisterWindowKinds (WindowKindsRegistry.cpp) before the main
-// frame is created; tests may set their own.
+struct WindowKinds {
+    // The frame windows, in the order the player's context menu lists them.
+    std::vector<FrameWindow> frames;
+    AboutRunner about = nullptr;
+    OptionsRunner options = nullptr;
+
+    // The frame window of a kind; null when none is registered.
+    const FrameWindow* Frame(int kind) const {
+        for (const FrameWindow& w : frames)
+            if (w.kind == kind) return &w;
+        return nullptr;
+    }
+};
+
+// The process-wide registrations. Filled by RegisterWindowKinds before the main frame is created;
+// tests may set their own.
 WindowKinds& TheWindowKinds();
-// Fills the slots with every window that exists in this build.
+// Registers every window of the program.
 void RegisterWindowKinds();
 
 // Help contexts of the windows; OpenHelp shows the user guide beside the program at that section

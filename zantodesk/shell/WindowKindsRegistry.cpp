@@ -6,16 +6,25 @@
 
 namespace zanto::shell {
 
+namespace {
+
+// The program's frame windows: a new one is a new row here. The main frame serves its kind, the
+// player's context menu lists it (in this order) and the window tests open it.
+const FrameWindow kFrameWindows[] = {
+    {kFramePlaylist, "Playlist", &playlist::OpenPlaylistEditor},
+    {kFrameCd, "CD Track", &cd::OpenCdWindow},
+};
+
+}  // namespace
+
 WindowKinds& TheWindowKinds() {
     static WindowKinds kinds;
     return kinds;
 }
 
-// Each window module adds its slot here as it comes into the program.
 void RegisterWindowKinds() {
     WindowKinds& kinds = TheWindowKinds();
-    kinds.cdWindow = &cd::OpenCdWindow;
-    kinds.playlistEditor = &playlist::OpenPlaylistEditor;
+    kinds.frames.assign(std::begin(kFrameWindows), std::end(kFrameWindows));
     kinds.about = &RunAboutBox;
     kinds.options = &RunOptionsDialog;
 }

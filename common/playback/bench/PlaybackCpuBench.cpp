@@ -84,7 +84,8 @@ void PlayMinute(benchmark::State& state, const char* plugin, const std::string& 
             state.SkipWithError("file not opened");
             return;
         }
-        duration = lib.getDuration(h);
+        // A plug-in that reads its file in the background learns the duration later.
+        while ((duration = lib.getDuration(h)) < 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
         const double cpu0 = CpuSeconds();
         const auto wall0 = std::chrono::steady_clock::now();
         lib.play(h);

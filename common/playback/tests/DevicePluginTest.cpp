@@ -5,13 +5,16 @@
 #include <sys/stat.h>
 
 #include <cstring>
+#include <future>
 #include <map>
+#include <thread>
 
 #include "common/playback/DevicePlugin.h"
 #include "common/playback/WaveDecoder.h"
 #include "common/testing/FakePcmOutput.h"
 #include "common/testing/MpegFixtures.h"
 #include "common/testing/TempDir.h"
+#include "common/testing/WaitFor.h"
 
 using namespace zanto;
 using namespace zanto::playback;
@@ -64,6 +67,10 @@ struct PluginFixture : testing::Test {
     bool hasOutput = true;
     bool outputFree = true;
     bool refuseOutput = false;
+    // Opened in the background, the decoder's opening waits for the gate (the limit only turns a
+    // blocking Open into a failure).
+    bool background = false;
+    std::shared_future<void> gate;
     std::shared_ptr<FakeMixer> mixer = std::make_shared<FakeMixer>();
     DevicePlugin plugin{{
         "There is no audio device", "Already used wave-out", "WAV", "WAV (*.wav)|*.wav|",
@@ -77,6 +84,12 @@ struct PluginFixture : testing::Test {
             s.mixerLine = MIXERLINE_COMPONENTTYPE_SRC_WAVEOUT;
             s.readWaveFormat = true;
             s.mixer = mixer;
+            s.openInBackground = background;
+            if (background)
+                s.type.openDecoder = [held = gate](const std::string& path, int32_t* error) {
+                    held.wait_for(std::chrono::seconds(30));
+                    return WaveDecoder::Open(path, error);
+                };
             s.output = [this](int rate, int channels, std::function<void()> progress,
                               std::string*) -> std::unique_ptr<PcmOutput> {
                 if (refuseOutput) return nullptr;
@@ -256,6 +269,84 @@ TEST_F(PluginFixture, NoSoundOutputAtPlayIsAnErrorWithItsText) {
     h = OpenPath(Wave());
     EXPECT_EQ(plugin.GetState(h), HMA_STATE_STOPPED);
     plugin.Clear(h);
+}
+
+// Opened in the background, Open returns while the decoder is still being made; the commands
+// given meanwhile lead to the state they would have led to, and take effect once it is made.
+TEST_F(PluginFixture, ABackgroundOpenAnswersAtOnceAndKeepsTheCommandsGivenMeanwhile) {
+    background = true;
+    const std::string wave = Wave();
+    enum Command { kPlay, kPause, kStop, kSetPos500 };
+    struct Row {
+        const char* name;
+        std::vector<Command> commands;
+        int32_t state;  // while loading and after
+        int32_t pos;
+    };
+    const Row rows[] = {
+        {"nothing", {}, HMA_STATE_STOPPED, 0},
+        {"play", {kPlay}, HMA_STATE_PLAYING, 0},
+        {"set position", {kSetPos500}, HMA_STATE_PLAYING, 500},
+        {"play, pause", {kPlay, kPause}, HMA_STATE_PAUSED, 0},
+        {"pause alone", {kPause}, HMA_STATE_STOPPED, 0},
+        {"set position, stop", {kSetPos500, kStop}, HMA_STATE_STOPPED, 0},
+        {"set position, pause", {kSetPos500, kPause}, HMA_STATE_PAUSED, 500},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        std::promise<void> release;
+        gate = release.get_future().share();
+        HMA_HANDLE h = OpenPath(wave);
+        ASSERT_NE(h, nullptr);
+        EXPECT_EQ(plugin.GetDuration(h), -1);
+        for (Command c : r.commands) {
+            switch (c) {
+                case kPlay: plugin.Play(h); break;
+                case kPause: plugin.Pause(h); break;
+                case kStop: plugin.Stop(h); break;
+                case kSetPos500: plugin.SetPos(h, 500); break;
+            }
+        }
+        EXPECT_EQ(plugin.GetState(h), r.state);
+        EXPECT_EQ(plugin.GetPos(h), r.pos);
+        EXPECT_EQ(plugin.GetDuration(h), -1);
+        release.set_value();
+        ASSERT_TRUE(testkit::WaitFor([&] { return plugin.GetDuration(h) >= 0; }));
+        EXPECT_EQ(plugin.GetDuration(h), 1000);
+        EXPECT_EQ(plugin.GetState(h), r.state);
+        EXPECT_EQ(plugin.GetPos(h), r.pos);
+        plugin.Clear(h);
+    }
+    EXPECT_EQ(ErrorText(), "<none>");
+}
+
+TEST_F(PluginFixture, ABackgroundOpenThatFailsEndsWithADurationOf0AndTheError) {
+    background = true;
+    std::promise<void> release;
+    gate = release.get_future().share();
+    HMA_HANDLE h = OpenPath(File("v.avi", {'R', 'I', 'F', 'F', 4, 0, 0, 0, 'A', 'V', 'I', ' '}));
+    ASSERT_NE(h, nullptr);
+    plugin.Play(h);
+    EXPECT_EQ(plugin.GetDuration(h), -1);
+    release.set_value();
+    ASSERT_TRUE(testkit::WaitFor([&] { return plugin.GetDuration(h) >= 0; }));
+    EXPECT_EQ(plugin.GetDuration(h), 0);
+    EXPECT_EQ(plugin.GetState(h), HMA_STATE_ERROR);
+    EXPECT_EQ(ErrorText(), "The file is not of a form this device plays.");
+    plugin.Clear(h);
+}
+
+// Clear while the decoder is being made waits for the loader; nothing is left behind.
+TEST_F(PluginFixture, ClearDuringABackgroundOpenWaitsForTheLoader) {
+    background = true;
+    std::promise<void> release;
+    gate = release.get_future().share();
+    HMA_HANDLE h = OpenPath(Wave());
+    ASSERT_NE(h, nullptr);
+    std::thread clearing([&] { plugin.Clear(h); });
+    release.set_value();
+    clearing.join();
+    EXPECT_EQ(plugin.GetDuration(h), 0) << "the handle is gone";
 }
 
 TEST_F(PluginFixture, StaleAndNullHandlesAreIgnored) {

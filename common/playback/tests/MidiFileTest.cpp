@@ -136,4 +136,41 @@ TEST(MidiFile, TruncatedTracksPlayWhatTheyHold) {
     EXPECT_EQ(Parse(MidiFile(0, 480, {meta})).events.size(), 1u);
 }
 
+// The title is read without keeping the events: the same name the whole reading finds, also in a
+// song too long to hold, and no walk past the first track.
+TEST(MidiFile, TheTitleIsTheFirstTracksNameReadWithoutTheEvents) {
+    MidiTrack named, second, unnamed, late, blankFirst;
+    named.Event(0, {0xFF, 0x03, 0x05, 'S', 'h', 'i', 'p', ' '}).Event(0, {0x90, 60, 100}).End(480);
+    second.Event(0, {0xFF, 0x03, 0x04, 'B', 'a', 's', 's'}).End();
+    unnamed.Event(0, {0x90, 60, 100}).End(480);
+    late.Event(0, {0x90, 60, 100}).Event(10, {0xFF, 0x03, 0x04, 'L', 'a', 't', 'e'}).End();
+    blankFirst.Event(0, {0xFF, 0x03, 0x01, ' '}).Event(0, {0xFF, 0x03, 0x04, 'R', 'e', 'a', 'l'}).End();
+    MidiTrack tooLong = named;
+    for (size_t i = 0; i < kMaxMidiEvents; ++i) tooLong.Raw({0x00, uint8_t(i & 0x7F), 0x40});
+    tooLong.End();
+    MidiTrack noStatus;
+    noStatus.Raw({0x00, 0x40, 0x40});
+    struct Case {
+        const char* name;
+        Bytes file;
+        bool readable;
+        std::string title;
+    };
+    for (const Case& c : {Case{"named", MidiFile(1, 480, {named, second}), true, "Ship"},
+                          Case{"only a later track named", MidiFile(1, 480, {unnamed, second}), true, ""},
+                          Case{"named after an event", MidiFile(0, 480, {late}), true, "Late"},
+                          Case{"a blank name, then one", MidiFile(0, 480, {blankFirst}), true, "Real"},
+                          Case{"too many events", MidiFile(0, 480, {tooLong}), true, "Ship"},
+                          Case{"no status", MidiFile(0, 480, {noStatus}), false, ""},
+                          Case{"no tracks", MidiFile(0, 480, {}), false, ""}}) {
+        SCOPED_TRACE(c.name);
+        std::string title = "unchanged";
+        EXPECT_EQ(ParseMidiTitle(c.file.data(), c.file.size(), &title), c.readable);
+        if (!c.readable) continue;
+        EXPECT_EQ(title, c.title);
+        MidiSong whole;
+        if (ParseMidi(c.file.data(), c.file.size(), &whole, nullptr)) EXPECT_EQ(whole.title, c.title);
+    }
+}
+
 }  // namespace

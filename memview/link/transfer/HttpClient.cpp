@@ -1,6 +1,7 @@
 #include "memview/link/transfer/HttpClient.h"
 
 #include <atomic>
+#include <chrono>
 #include <memory>
 #include <mutex>
 
@@ -12,6 +13,8 @@ namespace zanto {
 namespace {
 
 constexpr long kPollMilliseconds = 50;
+// How far an empty poll moves a clock that did not see it wait (see HttpGet).
+constexpr std::chrono::seconds kUnseenPollWait{1};
 constexpr long kMaxRedirects = 10;
 
 // Bytes that cannot stand in a request line are sent percent-encoded; everything else as given.
@@ -198,11 +201,19 @@ HttpResult HttpGet(const std::string& source, HttpSink& sink, const HttpGetOptio
             stopped = true;
             break;
         }
-        Curl().multi_poll(multi.get(), nullptr, 0, kPollMilliseconds, nullptr);
+        const Clock::Duration polled = clock.Now();
+        int events = 0;
+        Curl().multi_poll(multi.get(), nullptr, 0, kPollMilliseconds, &events);
         if (uint64_t now = t.activity.load(); now != seen) {
             seen = now;
             lastActivity = clock.Now();
-        } else if (clock.Now() - lastActivity >= options.stallLimit) {
+            continue;
+        }
+        // A clock that only moves when slept on (scripted and test runs) did not see the poll
+        // wait: an empty poll moves it on, so such a run gives up a silent server after some
+        // thirty empty polls instead of never. The system clock always sees the wait.
+        if (events == 0 && clock.Now() == polled) clock.Sleep(kUnseenPollWait);
+        if (clock.Now() - lastActivity >= options.stallLimit) {
             stalled = true;
             break;
         }

@@ -7,6 +7,7 @@
 #include "common/testing/HmaLibrary.h"
 #include "common/testing/MidiFixtures.h"
 #include "common/testing/TempDir.h"
+#include "common/testing/WaitFor.h"
 
 using namespace zanto::testkit;
 
@@ -23,6 +24,8 @@ TEST(MidiseqReload, TheSynthesizerComesUpAgainAfterAnUnload) {
         ASSERT_EQ(lib.canBeOpen(&s), HMA_OPEN_YES);
         HMA_HANDLE h = lib.open(&s);
         ASSERT_NE(h, nullptr);
+        // The song is read, and the synthesizer made, on the plug-in's own thread.
+        ASSERT_TRUE(WaitFor([&] { return lib.getDuration(h) >= 0; }));
         EXPECT_EQ(lib.getDuration(h), 2000);
         lib.stop(h);
         lib.clear(h);

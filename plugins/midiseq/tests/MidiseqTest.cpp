@@ -42,6 +42,8 @@ TEST_F(MidiseqFixture, AnswersItsTextsAndOnlyThose) {
     ASSERT_TRUE(s.Open(Write("tune.mid", MidiTune()).c_str()));
     HMA_HANDLE h = lib.open(&s);
     ASSERT_NE(h, nullptr);
+    // The song is read on the plug-in's own thread: the duration is known once that is done.
+    ASSERT_TRUE(WaitFor([&] { return lib.getDuration(h) >= 0; }));
     EXPECT_EQ(lib.getDuration(h), 2000);
     EXPECT_EQ(lib.Text(h, HMA_DATA_TYPE), "MID");
     EXPECT_EQ(lib.Text(nullptr, HMA_DATA_FILTER), "MID (*.mid)|*.mid|");
@@ -68,6 +70,7 @@ TEST_F(MidiseqFixture, AnswersItsTextsAndOnlyThose) {
     ASSERT_TRUE(bad.Open(Write("bad.mid", {'M', 'T', 'h', 'd', 0, 0}).c_str()));
     h = lib.open(&bad);
     ASSERT_NE(h, nullptr);
+    ASSERT_TRUE(WaitFor([&] { return lib.getDuration(h) >= 0; }));
     EXPECT_EQ(lib.getDuration(h), 0);
     lib.play(h);
     EXPECT_EQ(lib.getState(h), HMA_STATE_ERROR);

@@ -1,12 +1,10 @@
-// The MPEG audio plug-in as a host sees it: its exports, the null-handle rules, recognition of
-// files through CanBeOpen and the answers about a real file.
+// The MPEG audio plug-in as a host sees it: its texts, recognition of files through CanBeOpen and
+// the answers about a real file.
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <cstdlib>
 #include <fstream>
-#include <set>
 #include <string>
 
 #include "common/stream/MediaFileStream.h"
@@ -16,6 +14,7 @@
 #include "common/testing/MpegFixtures.h"
 #include "common/testing/ScopedVariable.h"
 #include "common/testing/DummyAudio.h"
+#include "common/testing/FailingStream.h"
 #include "common/testing/TempDir.h"
 #include "common/testing/WaitFor.h"
 #include "plugins/mpegaud/Texts.h"
@@ -23,20 +22,6 @@
 using namespace zanto::testkit;
 
 namespace {
-
-// A stream whose every operation fails the way a host's file stream does.
-struct FailingStream : CMediaStream {
-    uint32_t SeekToEnd() override { throw zanto::FileError(EIO); }
-    void SeekToBegin() override { throw zanto::FileError(EIO); }
-    uint32_t GetPosition() override { throw zanto::FileError(EIO); }
-    int32_t Seek(int32_t, int32_t) override { throw zanto::FileError(EIO); }
-    uint32_t GetLength() override { throw zanto::FileError(EIO); }
-    uint32_t Read(void*, uint32_t) override { throw zanto::FileError(EIO); }
-    const char* GetPath() override { throw zanto::FileError(EIO); }
-    void Abort() override {}
-    void Flush() override { throw zanto::FileError(EIO); }
-    void Close() override { throw zanto::FileError(EIO); }
-};
 
 struct MpegaudContract : ::testing::Test {
     HmaLibrary lib{MPEGAUD_PLUGIN};
@@ -49,22 +34,6 @@ struct MpegaudContract : ::testing::Test {
         return lib.canBeOpen(&stream);
     }
 };
-
-TEST_F(MpegaudContract, ExportsTheFifteenFunctionsAndNothingElse) {
-    FILE* nm = popen("nm -D --defined-only '" MPEGAUD_PLUGIN "'", "r");
-    ASSERT_NE(nm, nullptr);
-    std::set<std::string> names;
-    char line[1024];
-    while (std::fgets(line, sizeof line, nm)) {
-        std::string s(line);
-        while (!s.empty() && (s.back() == '\n' || s.back() == ' ')) s.pop_back();
-        auto space = s.rfind(' ');
-        if (space != std::string::npos) names.insert(s.substr(space + 1));
-    }
-    ASSERT_EQ(pclose(nm), 0);
-    std::set<std::string> want(std::begin(hma::kExportNames), std::end(hma::kExportNames));
-    EXPECT_EQ(names, want);
-}
 
 TEST_F(MpegaudContract, TitleComesFromTheId3TagsOrIsNotAnswered) {
     if (!HaveEncoder("libmp3lame")) GTEST_SKIP() << "no ffmpeg to make tagged files";
@@ -110,57 +79,15 @@ TEST_F(MpegaudContract, TitleComesFromTheId3TagsOrIsNotAnswered) {
     lib.clear(h);
 }
 
-TEST_F(MpegaudContract, NullHandleDoesNothingAndAnswersZero) {
-    EXPECT_EQ(lib.canBeOpen(nullptr), HMA_OPEN_YES);
-    EXPECT_EQ(lib.open(nullptr), nullptr);
-    lib.clear(nullptr);
-    lib.play(nullptr);
-    lib.stop(nullptr);
-    lib.pause(nullptr);
-    lib.setPos(nullptr, 1000);
-    lib.setSpectrumArea(nullptr, 1, 2);
-    EXPECT_EQ(lib.getDuration(nullptr), 0);
-    EXPECT_EQ(lib.getState(nullptr), 0);
-    EXPECT_EQ(lib.getPos(nullptr), 0);
-    EXPECT_EQ(lib.getStream(nullptr), nullptr);
-    int32_t volume = 50;
-    EXPECT_EQ(lib.setData(nullptr, HMA_DATA_VOLUME, &volume, 4), 0);
-    EXPECT_EQ(lib.setData(nullptr, HMA_DATA_TITLE, &volume, 4), 0);
-
-    // Codes 8 and 9 need no handle; every other code is refused without one.
-    for (int32_t code = -1; code <= 11; ++code) {
-        char text[256] = "untouched";
-        int32_t got = lib.getData(nullptr, code, text, sizeof text);
-        SCOPED_TRACE(code);
-        if (code == HMA_DATA_FILTER) {
-            EXPECT_EQ(got, 1);
-            EXPECT_STREQ(text, "MPEG (*.mp3,*.mp2)|*.mp3;*.mp2|");
-        } else if (code == HMA_DATA_NAME) {
-            EXPECT_EQ(got, 1);
-            EXPECT_STREQ(text, "MPEG Audio Player");
-        } else {
-            EXPECT_EQ(got, 0);
-            EXPECT_STREQ(text, "untouched");
-        }
-    }
-    // Nothing recorded yet: an empty text with its NUL.
+// What a host reads while probing, and the empty text before any failure (the contract test
+// checks the null-handle and buffer rules on every plug-in).
+TEST_F(MpegaudContract, TextsWithoutAHandle) {
+    EXPECT_EQ(lib.Text(nullptr, HMA_DATA_FILTER, HMA_PROBE_TEXT_SIZE), "MPEG (*.mp3,*.mp2)|*.mp3;*.mp2|");
+    EXPECT_EQ(lib.Text(nullptr, HMA_DATA_NAME, HMA_PROBE_TEXT_SIZE), "MPEG Audio Player");
+    EXPECT_EQ(lib.Text(nullptr, HMA_DATA_TYPE), "<none>");
     char text[8] = "xxxxxxx";
     EXPECT_EQ(lib.getLastErrorString(nullptr, text, sizeof text), 1);
     EXPECT_STREQ(text, "");
-    EXPECT_EQ(lib.getLastErrorString(nullptr, nullptr, 8), 0);
-    EXPECT_EQ(lib.getLastErrorString(nullptr, text, 0), 0);
-}
-
-TEST_F(MpegaudContract, AStaleHandleIsTreatedAsNull) {
-    int dummy = 0;
-    HMA_HANDLE bogus = &dummy;
-    lib.play(bogus);
-    lib.clear(bogus);
-    EXPECT_EQ(lib.getDuration(bogus), 0);
-    EXPECT_EQ(lib.getState(bogus), 0);
-    char text[64];
-    EXPECT_EQ(lib.getData(bogus, HMA_DATA_TYPE, text, sizeof text), 0);
-    EXPECT_EQ(dummy, 0);
 }
 
 TEST_F(MpegaudContract, RecognisesMpegAudioByItsFrames) {
@@ -220,12 +147,6 @@ TEST_F(MpegaudContract, NoSoundOutputIsReportedBeforeTheFileIsLookedAt) {
     }
     EXPECT_EQ(lib.LastError(), mpegaud::kTextNoDevice);
     EXPECT_EQ(lib.LastError(reinterpret_cast<HMA_HANDLE>(0x1234)), mpegaud::kTextNoDevice);
-    // The text is copied without running past the buffer.
-    char small[10];
-    std::memset(small, 'x', sizeof small);
-    EXPECT_EQ(lib.getLastErrorString(nullptr, small, 6), 6);
-    EXPECT_STREQ(small, "There");
-    EXPECT_EQ(small[6], 'x');
 
     EXPECT_EQ(CanBeOpenFile(dir / "a.mp3"), HMA_OPEN_YES) << "with the device back";
 }

@@ -1,10 +1,13 @@
 // kp50 put, get and cp against a virtual player kept in a test folder, with a loopback web server
 // for addresses, Ctrl-C through a real signal and the progress bar through a pseudo-terminal.
 #include <gtest/gtest.h>
+#include <arpa/inet.h>
 #include <fcntl.h>
+#include <netinet/in.h>
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -323,6 +326,43 @@ TEST_F(Kp50TransferTest, FailingWebAddressesFailTheSameWithAndWithoutYes) {
             EXPECT_EQ(put.out.find("not stored"), std::string::npos) << put.out;
         }
     }
+    EXPECT_TRUE(Names().empty());
+}
+
+// A server that takes the connection and then says nothing, before its answer or part-way
+// through the body, is given up after the stall limit on the injected clock and reported as an
+// unreadable file, with --yes as without.
+TEST_F(Kp50TransferTest, AStalledServerFailsTheSameWithAndWithoutYes) {
+    // Listening without ever accepting: the kernel completes the connection, nobody answers.
+    const int silent = socket(AF_INET, SOCK_STREAM, 0);
+    ASSERT_GE(silent, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    ASSERT_EQ(bind(silent, reinterpret_cast<sockaddr*>(&address), length), 0);
+    ASSERT_EQ(listen(silent, 8), 0);
+    ASSERT_EQ(getsockname(silent, reinterpret_cast<sockaddr*>(&address), &length), 0);
+    LoopbackHttpServer partWay([](const HttpRequestSeen&) {
+        return HttpAnswer::Body(std::string(100000, 'x')).Stall(1000);
+    });
+    const std::string addresses[] = {
+        "http://127.0.0.1:" + std::to_string(ntohs(address.sin_port)) + "/silent.mp3",
+        "http://" + partWay.HostPort() + "/part.mp3",
+    };
+    for (const std::string& url : addresses) {
+        for (const char* yes : {"", "--yes "}) {
+            SCOPED_TRACE(url + " " + yes);
+            // The time-out only turns a hang into a failure.
+            ToolRun put = RunKp50(work_.Path(), "--virtual-player '" + player_.Path() + "' put " + yes + url,
+                                  "", "ZANTO_VIRTUAL_CLOCK=1 timeout -s KILL 120");
+            EXPECT_EQ(put.status, 10 + int(DeviceError::FileRead)) << put.out << put.err;
+            EXPECT_NE(put.err.find("Cannot open or read file"), std::string::npos) << put.err;
+            EXPECT_EQ(put.out.find("not stored"), std::string::npos) << put.out;
+        }
+    }
+    partWay.ReleaseStall();
+    close(silent);
     EXPECT_TRUE(Names().empty());
 }
 

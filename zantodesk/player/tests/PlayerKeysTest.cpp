@@ -54,6 +54,7 @@ struct PlayerKeysTest : ::testing::Test {
         PlayerViewOptions options;
         options.pluginFolder = plugins;
         options.prompt = &answerNo;
+        options.frameWindows = {{QStringLiteral("Playlist"), 2}};  // as the main frame lists its windows
         view = std::make_unique<CPlayerView>(queue, &frame, options);
         view->InitialUpdate();
         for (const char* name : {"a.mp3", "b.mp3", "c.mp3"}) queue.Add(dir / name);

@@ -15,6 +15,7 @@ namespace {
 
 constexpr qlonglong kMicrosPerMs = 1000;
 const QString kInterface = QStringLiteral("org.mpris.MediaPlayer2.Player");
+const QString kInvalidArgs = QStringLiteral("org.freedesktop.DBus.Error.InvalidArgs");
 
 }  // namespace
 
@@ -42,14 +43,26 @@ QString MprisPlayer::PlaybackStatus() const {
 QString MprisPlayer::LoopStatus() const { return LoopStatusOf(control_.Mode()); }
 
 void MprisPlayer::SetLoopStatus(const QString& status) {
-    // A value outside the three changes nothing (a property write has no reply to carry an error).
     const auto mode = WithLoopStatus(control_.Mode(), status);
-    if (mode && *mode != control_.Mode()) control_.SetMode(*mode);
+    if (!mode) {
+        Fail(kInvalidArgs, QStringLiteral("LoopStatus is \"None\", \"Track\" or \"Playlist\", not \"%1\"").arg(status));
+        return;
+    }
+    if (*mode != control_.Mode()) control_.SetMode(*mode);
 }
 
 void MprisPlayer::SetRate(double rate) {
     // Only normal speed exists; a rate of 0 asks for a pause.
-    if (rate == 0.0) control_.Pause();
+    if (rate == 0.0) {
+        control_.Pause();
+        return;
+    }
+    if (!(rate >= MinimumRate() && rate <= MaximumRate()))  // NaN too
+        Fail(kInvalidArgs, QStringLiteral("Rate lies between MinimumRate (%1) and MaximumRate (%2), or is 0 to "
+                                          "pause; not %3")
+                               .arg(MinimumRate())
+                               .arg(MaximumRate())
+                               .arg(rate));
 }
 
 bool MprisPlayer::Shuffle() const { return ShuffleOf(control_.Mode()); }
@@ -83,7 +96,11 @@ QVariantMap MprisPlayer::Metadata() const {
 double MprisPlayer::Volume() const { return control_.Volume() / 100.0; }
 
 void MprisPlayer::SetVolume(double volume) {
-    if (std::isnan(volume)) return;
+    if (std::isnan(volume)) {
+        Fail(kInvalidArgs, QStringLiteral("Volume is a number, not NaN"));
+        return;
+    }
+    // Beyond either end of the range is that end.
     const int v = static_cast<int>(std::lround(std::clamp(volume, 0.0, 1.0) * 100.0));
     if (v != control_.Volume()) control_.SetVolume(v);
 }

@@ -1,7 +1,8 @@
 #pragma once
 // org.mpris.MediaPlayer2.Player over the player window's control interface. Every call goes
 // through the player's own commands; the player's change signals (never a poll) drive the
-// PropertiesChanged and Seeked signals. Times on the bus are microseconds.
+// PropertiesChanged and Seeked signals. Times on the bus are microseconds. Writes arrive through
+// MprisProperties, already of the property's type; the setters refuse values it does not take.
 #include <QDBusAbstractAdaptor>
 #include <QDBusConnection>
 #include <QDBusObjectPath>
@@ -25,8 +26,8 @@ class MprisPlayer : public QDBusAbstractAdaptor {
     Q_PROPERTY(QVariantMap Metadata READ Metadata)
     Q_PROPERTY(double Volume READ Volume WRITE SetVolume)
     Q_PROPERTY(qlonglong Position READ Position)
-    Q_PROPERTY(double MinimumRate READ Rate)
-    Q_PROPERTY(double MaximumRate READ Rate)
+    Q_PROPERTY(double MinimumRate READ MinimumRate)
+    Q_PROPERTY(double MaximumRate READ MaximumRate)
     Q_PROPERTY(bool CanGoNext READ CanGoNext)
     Q_PROPERTY(bool CanGoPrevious READ CanGoPrevious)
     Q_PROPERTY(bool CanPlay READ CanPlay)
@@ -41,7 +42,10 @@ public:
     QString PlaybackStatus() const;
     QString LoopStatus() const;
     void SetLoopStatus(const QString& status);
+    // Only normal speed exists.
     double Rate() const { return 1.0; }
+    double MinimumRate() const { return 1.0; }
+    double MaximumRate() const { return 1.0; }
     void SetRate(double rate);
     bool Shuffle() const;
     void SetShuffle(bool shuffle);

@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 
 #include "zantodesk/shell/mpris/MprisPlayer.h"
+#include "zantodesk/shell/mpris/MprisProperties.h"
 #include "zantodesk/shell/mpris/MprisRoot.h"
 
 namespace zanto::mpris {
@@ -11,6 +12,7 @@ MprisService::MprisService(player::PlayerControl& control, QDBusConnection bus, 
     : QObject(parent), bus_(std::move(bus)) {
     new MprisRoot(this, control);
     new MprisPlayer(this, control, bus_, QString::fromLatin1(kObjectPath));
+    new MprisProperties(this);
 }
 
 MprisService::~MprisService() {

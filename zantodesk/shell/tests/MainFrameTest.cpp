@@ -147,12 +147,12 @@ int g_factoryCalls = 0;
 TEST_F(MainFrameTest, FrameListBringsUpTheExistingWindowAndMakesANewOneAfterItWasClosed) {
     EXPECT_EQ(frame->CreateFrame(kFrameCd, 0), 0);  // empty slot: nothing happens
     g_factoryCalls = 0;
-    TheWindowKinds().cdWindow = [](QWidget* parent) -> QWidget* {
-        ++g_factoryCalls;
-        g_made = new QWidget(parent, Qt::Window);
-        g_made->show();
-        return g_made;
-    };
+    TheWindowKinds().frames = {{kFrameCd, "CD Track", [](QWidget* parent) -> QWidget* {
+                                    ++g_factoryCalls;
+                                    g_made = new QWidget(parent, Qt::Window);
+                                    g_made->show();
+                                    return g_made;
+                                }}};
     const intptr_t first = frame->CreateFrame(kFrameCd, 0);
     EXPECT_NE(first, 0);
     EXPECT_EQ(frame->CreateFrame(kFrameCd, 0), first);

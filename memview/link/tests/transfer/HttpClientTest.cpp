@@ -286,6 +286,25 @@ TEST_F(HttpClientTest, StallEndsAsFailedAfterTheLimitOrAtCancel) {
     }
 }
 
+// A clock that moves only when slept on (the virtual clock of scripted runs) still sees a
+// silent server's time pass: the request ends as failed instead of waiting for ever.
+TEST_F(HttpClientTest, StallEndsOnAClockThatNobodyAdvances) {
+    LoopbackHttpServer server([](const HttpRequestSeen&) {
+        return HttpAnswer::Body(std::string(30000, 'q')).Stall(1000);
+    });
+    FakeClock clock;
+    Collect sink;
+    HttpGetOptions options;
+    options.clock = &clock;
+    options.stallLimit = std::chrono::seconds(30);
+    const HttpResult r = HttpGet("http://" + server.HostPort() + "/slow", sink, options);
+    EXPECT_EQ(r.outcome, HttpOutcome::Failed);
+    EXPECT_EQ(r.error, "the server sent nothing for too long");
+    EXPECT_EQ(sink.body.size(), 1000u);
+    EXPECT_GE(clock.Now(), std::chrono::seconds(30));
+    server.ReleaseStall();
+}
+
 TEST_F(HttpClientTest, SinkRefusalStopsTheRequest) {
     LoopbackHttpServer server([](const HttpRequestSeen&) { return HttpAnswer::Body(Body(200000)); });
     struct Refuse : HttpSink {

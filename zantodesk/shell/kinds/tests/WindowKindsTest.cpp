@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QPointer>
+#include <set>
 
 #include "common/testing/QtApp.h"
 #include "common/testing/ScopedVariable.h"
@@ -10,7 +11,7 @@
 
 using namespace zanto;
 
-TEST(WindowKindsTest, EveryWindowHasItsSlotAndTheFramesOpenAsChildrenOfTheMainFrame) {
+TEST(WindowKindsTest, EveryWindowIsRegisteredAndTheFramesOpenAsChildrenOfTheMainFrame) {
     testkit::QtApp();
     testkit::TempDir dir;
     testkit::ScopedVariable runtime("XDG_RUNTIME_DIR", dir.Path());
@@ -18,13 +19,19 @@ TEST(WindowKindsTest, EveryWindowHasItsSlotAndTheFramesOpenAsChildrenOfTheMainFr
     if (!skin::TheSkinStore().IsBuilt()) skin::TheSkinStore().Build();
     shell::RegisterWindowKinds();
     const shell::WindowKinds& kinds = shell::TheWindowKinds();
-    ASSERT_NE(kinds.cdWindow, nullptr);
-    ASSERT_NE(kinds.playlistEditor, nullptr);
     EXPECT_NE(kinds.about, nullptr);
     EXPECT_NE(kinds.options, nullptr);
+    // The buttons of the windows ask for these kinds by number.
+    for (int kind : {shell::kFrameCd, shell::kFramePlaylist}) EXPECT_NE(kinds.Frame(kind), nullptr) << kind;
+    std::set<int> seen;
     QWidget main;
-    for (auto factory : {kinds.cdWindow, kinds.playlistEditor}) {
-        QPointer<QWidget> frame = factory(&main);
+    for (const shell::FrameWindow& window : kinds.frames) {
+        SCOPED_TRACE(window.name);
+        EXPECT_TRUE(seen.insert(window.kind).second) << "one row per kind";
+        EXPECT_NE(window.kind, shell::kFrameMemory);
+        EXPECT_NE(window.kind, shell::kFrameAbout);
+        ASSERT_NE(window.open, nullptr);
+        QPointer<QWidget> frame = window.open(&main);
         ASSERT_NE(frame, nullptr);
         EXPECT_EQ(frame->parentWidget(), &main);
         EXPECT_TRUE(frame->isVisible());

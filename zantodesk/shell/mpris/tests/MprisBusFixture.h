@@ -64,9 +64,10 @@ protected:
         if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) return {};
         return reply.arguments().first().value<QDBusVariant>().variant();
     }
-    QDBusMessage Set(const QString& property, const QVariant& value) {
+    QDBusMessage Set(const QString& property, const QVariant& value,
+                     const QString& interface = kPlayerInterface) {
         return Call(QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Set"),
-                    {kPlayerInterface, property, QVariant::fromValue(QDBusVariant(value))});
+                    {interface, property, QVariant::fromValue(QDBusVariant(value))});
     }
 
     FakePlayerControl player;
