@@ -17,6 +17,20 @@ BlockAddress AtPage(const BlockAddress& start, size_t page) {
     return a;
 }
 
+// Selects the chip, gives it the flash command (0x00 read, 0x80 program) and the page's column and
+// page address.
+void SelectPage(LinkSession& link, uint8_t chip, uint8_t command, const BlockAddress& address) {
+    const uint16_t page = address.PageAddress();
+    link.SendCommand(0xAB);
+    link.SendData(chip);
+    link.SendCommand(0xA1);
+    link.SendData(command);
+    link.SendCommand(0xA2);
+    link.SendData(address.Column());
+    link.SendData(static_cast<uint8_t>(page & 0xFF));
+    link.SendData(static_cast<uint8_t>(page >> 8));
+}
+
 }  // namespace
 
 DeviceError LinkFlash::FailureAt(uint8_t chip, const BlockAddress& address) const {
@@ -51,15 +65,7 @@ bool LinkFlash::EraseUnit(uint8_t chip, const BlockAddress& address) {
 
 bool LinkFlash::ReadPage(uint8_t chip, const BlockAddress& address, uint8_t* data,
                          uint8_t* spareOut, bool check) {
-    const uint16_t page = address.PageAddress();
-    link_.SendCommand(0xAB);
-    link_.SendData(chip);
-    link_.SendCommand(0xA1);
-    link_.SendData(0x00);
-    link_.SendCommand(0xA2);
-    link_.SendData(address.Column());
-    link_.SendData(static_cast<uint8_t>(page & 0xFF));
-    link_.SendData(static_cast<uint8_t>(page >> 8));
+    SelectPage(link_, chip, 0x00, address);
     if (!link_.WaitReady()) return false;
     link_.SendCommand(0xA0);
     link_.ReadBytes(data, kPageDataSize);
@@ -80,15 +86,7 @@ bool LinkFlash::ProgramPage(uint8_t chip, const BlockAddress& address, const uin
                             uint8_t* spare) {
     const uint16_t checksum = WordChecksum(data, kPageDataSize);
     WriteLe16(spare + 12, checksum);
-    const uint16_t page = address.PageAddress();
-    link_.SendCommand(0xAB);
-    link_.SendData(chip);
-    link_.SendCommand(0xA1);
-    link_.SendData(0x80);
-    link_.SendCommand(0xA2);
-    link_.SendData(address.Column());
-    link_.SendData(static_cast<uint8_t>(page & 0xFF));
-    link_.SendData(static_cast<uint8_t>(page >> 8));
+    SelectPage(link_, chip, 0x80, address);
     link_.SendCommand(0xA3);
     link_.SendDataFast(data, kPageDataSize);
     link_.SendDataFast(spare, kPageSpareSize);
