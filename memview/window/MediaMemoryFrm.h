@@ -8,8 +8,8 @@
 #include <optional>
 #include <vector>
 
-#include "memview/link/device/DeviceError.h"
-#include "memview/link/protocol/FlashGeometry.h"
+#include "memview/link/protocol/DeviceError.h"
+#include "memview/link/format/FlashGeometry.h"
 
 namespace zanto::memview {
 

@@ -19,8 +19,8 @@
 #include "common/ui/WindowShape.h"
 #include "memview/link/device/StringTable.h"
 #include "memview/link/port/DeviceClock.h"
-#include "memview/link/port/DevicePort.h"
-#include "memview/link/port/PortDriver.h"
+#include "memview/link/drivers/DevicePort.h"
+#include "memview/link/drivers/ProcessPortDriver.h"
 #include "memview/window/MediaMemoryFrm.h"
 #include "memview/window/MemoryRows.h"
 #include "memview/window/OpenMessage.h"
@@ -70,7 +70,7 @@ constexpr int kSizeColumnWidth = 70;
 CMediaMemoryView::CMediaMemoryView(CMediaMemoryFrm* frame, MemoryType type, QObject* mainWindow, bool readAtOnce)
     : QWidget(frame), frame_(frame), type_(type), mainWindow_(mainWindow), questions_(this) {
     device_ = std::make_unique<MemoryDevice>(ProcessPortDriver(), ProcessDeviceClock());
-    device_->SetMemoryType(type);
+    device_->Link().SetMemoryType(type);
     engine_ = std::make_unique<TransferEngine>(*device_);
     additions_ = std::make_unique<Additions>(*device_, sources_, questions_);
     additions_->onAdded = [this](int index, int) { Added(index); };
@@ -224,7 +224,7 @@ bool CMediaMemoryView::HasRowNamed(const std::string& name) const {
     return false;
 }
 
-uint32_t CMediaMemoryView::PortSetting() const { return DevicePort(device_->Driver()); }
+uint32_t CMediaMemoryView::PortSetting() const { return DevicePort(device_->Link().Driver()); }
 
 bool CMediaMemoryView::IsActiveOfFrame() const { return frame_->ActiveView() == this; }
 

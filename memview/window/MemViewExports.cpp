@@ -9,7 +9,7 @@
 #include "common/ui/SkinCallbacks.h"
 #include "common/ui/TextUtil.h"
 #include "memview/link/device/StringTable.h"
-#include "memview/link/port/FindMxDevice.h"
+#include "memview/link/device/FindMxDevice.h"
 #include "memview/window/MediaMemoryFrm.h"
 #include "memview/window/MediaMemoryView.h"
 #include "memview/window/OpenMessage.h"

@@ -88,7 +88,7 @@ void CMediaMemoryView::BeginRefresh() {
     list_->SetInsertionMark(-1);
     list_->clearSelection();
     sources_.Clear();
-    device_->SetPort(PortSetting());
+    device_->Link().SetPort(PortSetting());
 }
 
 void CMediaMemoryView::EndRefresh(bool ok) {
@@ -113,7 +113,7 @@ void CMediaMemoryView::EndRefresh(bool ok) {
 }
 
 void CMediaMemoryView::CommitInBackground(std::function<void(bool)> then) {
-    device_->SetPort(PortSetting());
+    device_->Link().SetPort(PortSetting());
     OnDeviceThread([this] { return device_->Commit(); }, [this, then = std::move(then)](bool ok) {
         if (!ok) ShowError();
         UpdateButtons();
@@ -123,7 +123,7 @@ void CMediaMemoryView::CommitInBackground(std::function<void(bool)> then) {
 
 void CMediaMemoryView::Download(bool newJob, std::function<void(DeviceError)> then) {
     if (busy_) return;
-    device_->SetPort(PortSetting());
+    device_->Link().SetPort(PortSetting());
     if (DownloadBatch::CountWaiting(*device_) == 0) {
         // Only the directory changed: no box, the write runs on the device thread.
         CommitInBackground([this, then = std::move(then)](bool ok) {
@@ -184,7 +184,7 @@ void CMediaMemoryView::Open() {
 }
 
 void CMediaMemoryView::Upload() {
-    device_->SetPort(PortSetting());
+    device_->Link().SetPort(PortSetting());
     const QString folder = QFileDialog::getExistingDirectory(this, QStringLiteral("Directory"),
                                                              QString::fromStdString(settings::ReadLodir()));
     if (folder.isEmpty()) return;
@@ -203,7 +203,7 @@ void CMediaMemoryView::UploadTo(const std::string& folder, std::function<void(De
         if (then) then(DeviceError::None);  // nothing stored is selected: nothing to copy
         return;
     }
-    device_->SetPort(PortSetting());
+    device_->Link().SetPort(PortSetting());
     busy_ = true;
     auto* box = new TransferDialog(this, kUploadLook, !showErrors_);
     auto batch = std::make_shared<UploadBatch>(*device_, indexes, folder, box->Ui());
@@ -261,7 +261,7 @@ void CMediaMemoryView::AskInitialize(int answered, std::function<void(Initialize
     // yet stops it there (No for now) and opens without waiting; Yes runs the choice again, so the
     // memory's format is read after the answers, not before.
     if (busy_) return;
-    device_->SetPort(PortSetting());
+    device_->Link().SetPort(PortSetting());
     class Questions final : public InitializeQuestions {
     public:
         explicit Questions(int answered) : answered_(answered) {}

@@ -259,7 +259,7 @@ QStringList CMediaMemoryView::FetchSelectedFiles() {
     if (!QDir().mkpath(folder)) return {};
     QApplication::setOverrideCursor(Qt::WaitCursor);
     busy_ = true;
-    device_->SetPort(PortSetting());
+    device_->Link().SetPort(PortSetting());
     struct Quiet final : TransferUi {
         void ShowFile(const std::string&, const std::string&) override {}
         bool Ask(const std::string&) override { return false; }

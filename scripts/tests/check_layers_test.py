@@ -115,6 +115,26 @@ class CheckLayersTest(unittest.TestCase):
                 self.assertEqual(len(faults), 1, faults)
                 self.assertTrue(faults[0].startswith("link/protocol/Protocol.cpp:1:"), faults[0])
 
+    def test_a_stack_may_name_what_each_layer_includes(self):
+        # Two layers side by side on one below them, joined by a third: the ones above the join
+        # reach one side through it but may not include the other side themselves.
+        inner = ("format:\nport: format\nvirtual: format\ndrivers: format port virtual\n"
+                 "device: format port drivers\ntests: format port virtual drivers device\n")
+        files = {"base/Base.h": "#pragma once\n", "link/Layers.txt": inner,
+                 "link/format/Geometry.h": includes("base/Base.h"),
+                 "link/port/Port.h": includes("link/format/Geometry.h"),
+                 "link/virtual/Player.h": includes("link/format/Geometry.h"),
+                 "link/drivers/Driver.h": includes("link/port/Port.h", "link/virtual/Player.h"),
+                 "link/device/Device.h": includes("link/drivers/Driver.h", "link/port/Port.h"),
+                 "link/tests/DeviceTest.cpp": includes("link/device/Device.h", "link/virtual/Player.h"),
+                 "app/App.cpp": includes("link/device/Device.h")}
+        self.assertEqual(faults_of(files, "base\nlink\napp\n"), [])
+        files["link/virtual/Player.cpp"] = includes("link/port/Port.h")
+        files["link/device/Device.cpp"] = includes("link/virtual/Player.h")
+        faults = faults_of(files, "base\nlink\napp\n")
+        self.assertEqual([f.split(":")[0] for f in faults],
+                         ["link/device/Device.cpp", "link/virtual/Player.cpp"], faults)
+
 
 if __name__ == "__main__":
     unittest.main()

@@ -61,11 +61,11 @@ int Run(const std::vector<std::string>& args) {
     if (!source) return status;
     // From the reads the copy plans from to its writes, no other program uses the player.
     const PortHold hold(*source);
-    source->SetMemoryType(from);
+    source->Link().SetMemoryType(from);
     if (const int failed = kp50::ReadDirectoryFor("cp", *source)) return failed;
     auto target = kp50::OpenDevice("cp", &status);
     if (!target) return status;
-    target->SetMemoryType(to);
+    target->Link().SetMemoryType(to);
     if (const int failed = kp50::ReadDirectoryFor("cp", *target)) return failed;
 
     TransferEngine engine(*target);

@@ -8,9 +8,10 @@
 
 #include "common/Settings.h"
 #include "memview/link/port/DeviceClock.h"
-#include "memview/link/port/DevicePort.h"
-#include "memview/link/port/FindMxDevice.h"
+#include "memview/link/drivers/DevicePort.h"
+#include "memview/link/device/FindMxDevice.h"
 #include "tools/kp50/Command.h"
+#include "memview/link/drivers/ProcessPortDriver.h"
 
 namespace kp50 {
 
@@ -48,15 +49,15 @@ void PrepareDevice(MemoryDevice& device) {
     if (options.port) {
         port = *options.port;
     } else {
-        port = DevicePort(device.Driver());
+        port = DevicePort(device.Link().Driver());
         if (port == kNoPortChosen) {
-            port = FindMxDevice(nullptr, device.Driver());
-            RememberFoundPort(device.Driver(), port);
+            port = FindMxDevice(nullptr, device.Link().Driver());
+            RememberFoundPort(device.Link().Driver(), port);
         }
     }
     device.ClearError();
-    device.SetPort(port);
-    device.SetMemoryType(options.card ? MemoryType::Card : MemoryType::Internal);
+    device.Link().SetPort(port);
+    device.Link().SetMemoryType(options.card ? MemoryType::Card : MemoryType::Internal);
 }
 
 std::unique_ptr<MemoryDevice> OpenDevice(const char* command, int* status) {

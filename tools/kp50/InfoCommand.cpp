@@ -40,11 +40,11 @@ int Run(const std::vector<std::string>& args) {
     if (device->TakeDirectoryRestored()) kp50::Fail("info", kDirectoryRestoredText);
     if (device->LastError() != DeviceError::None) return kp50::ReportError("info", device->LastError());
 
-    const ChipTable& chips = device->Chips();
-    const size_t positions = ChipPositions(device->GetMemoryType());
+    const ChipTable& chips = device->Link().Chips();
+    const size_t positions = ChipPositions(device->Link().GetMemoryType());
     const DirectoryImage& im = device->Image();
     const bool figures = state == FormatState::Formatted;
-    const char* memory = device->GetMemoryType() == MemoryType::Card ? "card" : "internal";
+    const char* memory = device->Link().GetMemoryType() == MemoryType::Card ? "card" : "internal";
     if (json) {
         std::string out = "{\"memory\":\"" + std::string(memory) + "\",\"chips\":[";
         for (size_t p = 0; p < positions; ++p)

@@ -5,10 +5,11 @@
 
 #include "common/Json.h"
 #include "common/Settings.h"
-#include "memview/link/port/FindMxDevice.h"
+#include "memview/link/device/FindMxDevice.h"
 #include "memview/link/device/MemoryDevice.h"
 #include "memview/link/port/DeviceClock.h"
 #include "tools/kp50/Command.h"
+#include "memview/link/drivers/ProcessPortDriver.h"
 
 namespace {
 
@@ -31,8 +32,8 @@ int Run(const std::vector<std::string>& args) {
         MemoryDevice probe(driver, ProcessDeviceClock());
         for (size_t i = 0; i < 4; ++i) {
             if (values[i] == 0) continue;
-            probe.SetPort(values[i]);
-            answers[i] = probe.Probe();
+            probe.Link().SetPort(values[i]);
+            answers[i] = probe.Link().Probe();
         }
         driver.Idle();
     }

@@ -9,7 +9,7 @@
 #include <cstdlib>
 
 #include "memview/link/port/DeviceClock.h"
-#include "memview/link/port/VirtualPortDriver.h"
+#include "memview/link/drivers/VirtualPortDriver.h"
 #include "tools/kp50/Command.h"
 #include "tools/kp50/ServePort.h"
 #include "tools/portserve/PortServer.h"

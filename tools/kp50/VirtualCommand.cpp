@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "memview/link/protocol/FlashGeometry.h"
-#include "memview/link/port/VirtualPlayer.h"
+#include "memview/link/format/FlashGeometry.h"
+#include "memview/link/virtual/VirtualPlayer.h"
 #include "tools/kp50/Command.h"
 #include "tools/kp50/ServePort.h"
 

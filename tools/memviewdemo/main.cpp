@@ -23,9 +23,9 @@
 #include "common/Settings.h"
 #include "common/ui/MxListCtrlEx.h"
 #include "memview/link/port/DeviceClock.h"
-#include "memview/link/port/PortDriver.h"
-#include "memview/link/port/VirtualPlayer.h"
-#include "memview/link/port/VirtualPortDriver.h"
+#include "memview/link/drivers/ProcessPortDriver.h"
+#include "memview/link/virtual/VirtualPlayer.h"
+#include "memview/link/drivers/VirtualPortDriver.h"
 #include "memview/link/transfer/TransferBatches.h"
 #include "memview/link/transfer/TransferTexts.h"
 #include "memview/window/MediaMemoryFrm.h"
@@ -59,8 +59,8 @@ public:
 
 void Fill(MemoryType type, const std::vector<std::string>& paths) {
     MemoryDevice device(ProcessPortDriver(), ProcessDeviceClock());
-    device.SetPort(kVirtualPortBase);
-    device.SetMemoryType(type);
+    device.Link().SetPort(kVirtualPortBase);
+    device.Link().SetMemoryType(type);
     if (!device.InitializeQuick() || !device.Refresh()) return;
     SourceList sources;
     QuietUi ui;

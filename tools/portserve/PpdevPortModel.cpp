@@ -7,7 +7,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "memview/link/port/VirtualPlayer.h"
+#include "memview/link/virtual/VirtualPlayer.h"
 
 namespace zanto {
 

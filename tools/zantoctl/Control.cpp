@@ -9,7 +9,7 @@
 #include <sys/stat.h>
 
 #include "common/Json.h"
-#include "memview/link/device/DeviceError.h"
+#include "memview/link/device/DeviceErrorText.h"
 #include "zantodesk/shell/CommandClient.h"
 
 namespace zantoctl {

@@ -1,8 +1,9 @@
 #include "zantodesk/shell/MemoryWindowOpener.h"
 
 #include "common/Settings.h"
-#include "memview/link/port/DevicePort.h"
+#include "memview/link/drivers/DevicePort.h"
 #include "memview/window/MemViewExports.h"
+#include "memview/link/drivers/ProcessPortDriver.h"
 #include "skin/SkinMessageBox.h"
 #include "skin/SkinStore.h"
 

@@ -36,7 +36,7 @@ void BM_WriteBlockQuickVerify(benchmark::State& state) {
     rig.Player().ResetCounters();
     for (auto _ : state) {
         const uint16_t block = static_cast<uint16_t>(1 + blocks % 1000);
-        if (!rig.Device().WriteBlock(block, data.data(), kNoNeighbour, kNoNeighbour)) {
+        if (!rig.Device().Flash().WriteBlock(block, data.data(), kNoNeighbour, kNoNeighbour)) {
             state.SkipWithError(DeviceErrorName(rig.Device().LastError()));
             break;
         }
@@ -54,13 +54,13 @@ void BM_ReadBlockChecked(benchmark::State& state) {
         return;
     }
     auto data = Payload();
-    for (uint16_t b = 1; b <= 16; ++b) rig.Device().WriteBlock(b, data.data(), kNoNeighbour, kNoNeighbour);
+    for (uint16_t b = 1; b <= 16; ++b) rig.Device().Flash().WriteBlock(b, data.data(), kNoNeighbour, kNoNeighbour);
     std::vector<uint8_t> buffer(kBlockSize);
     uint64_t blocks = 0;
     rig.Player().ResetCounters();
     for (auto _ : state) {
         const uint16_t block = static_cast<uint16_t>(1 + blocks % 16);
-        if (!rig.Device().ReadBlock(block, buffer.data(), true)) {
+        if (!rig.Device().Flash().ReadBlock(block, buffer.data(), true)) {
             state.SkipWithError(DeviceErrorName(rig.Device().LastError()));
             break;
         }

@@ -45,7 +45,7 @@ bool MemoryDevice::ReadDirectory(DirectoryImage& image) {
     }
     // Only a directory that is not there any more is looked for elsewhere; a link failure or an
     // older version is no lost directory.
-    if (lastError_ != DeviceError::PageChecksum && lastError_ != DeviceError::DirectoryChecksum)
+    if (LastError() != DeviceError::PageChecksum && LastError() != DeviceError::DirectoryChecksum)
         return false;
     return RestoreFromCopy(image);
 }
@@ -66,39 +66,39 @@ bool MemoryDevice::WriteSpareCopy(DirectoryImage& image, DirectoryImage* mirror)
         image.MarkUsed(spare);
         if (mirror) mirror->MarkUsed(spare);
         image.ComputeChecksums();
-        if (WriteBlockRetry(spare, image.Bytes(), kDirectoryNeighbour, kDirectoryNeighbour))
+        if (flash_.WriteBlockRetry(spare, image.Bytes(), kDirectoryNeighbour, kDirectoryNeighbour))
             return true;
-        if (lastError_ != DeviceError::BadBlock) return false;
+        if (LastError() != DeviceError::BadBlock) return false;
         image.MarkBad(spare);
         if (mirror) mirror->MarkBad(spare);
-        lastError_ = DeviceError::None;
+        SetError(DeviceError::None);
     }
     return true;
 }
 
 bool MemoryDevice::ReadStoredDirectory(DirectoryImage& image) {
     image.SetDirectoryBlock(0);
-    if (!ReadBlockRetry(0, image.Bytes(), true)) return false;
+    if (!flash_.ReadBlockRetry(0, image.Bytes(), true)) return false;
     const uint16_t relocated = image.Relocation();
     if (relocated != kNoBlock) {
         // A word naming a block outside this memory is a damaged directory, not a block to read.
         if (relocated >= TotalBlocks()) {
             versionRead_ = image.Version();
-            lastError_ = DeviceError::DirectoryChecksum;
+            SetError(DeviceError::DirectoryChecksum);
             return false;
         }
         image.SetDirectoryBlock(relocated);
-        if (relocated != 0 && !ReadBlockRetry(relocated, image.Bytes(), true)) return false;
+        if (relocated != 0 && !flash_.ReadBlockRetry(relocated, image.Bytes(), true)) return false;
     }
     versionRead_ = image.Version();
     const DeviceError fault = ValidateDirectory(image, TotalBlocks());
-    if (fault != DeviceError::None) lastError_ = fault;
+    if (fault != DeviceError::None) SetError(fault);
     if (image.Usage(0) == kBlockFree) image.MarkUsed(0);
-    return lastError_ == DeviceError::None;
+    return LastError() == DeviceError::None;
 }
 
 bool MemoryDevice::WriteDirectory(DirectoryImage& image, DirectoryImage* mirror) {
-    const VerifyMode savedMode = SetVerifyMode(VerifyMode::Full);
+    const VerifyMode savedMode = flash_.SetVerifyMode(VerifyMode::Full);
     auto markUsed = [&](uint16_t b) {
         image.MarkUsed(b);
         if (mirror) mirror->MarkUsed(b);
@@ -112,8 +112,8 @@ bool MemoryDevice::WriteDirectory(DirectoryImage& image, DirectoryImage* mirror)
         if (mirror) mirror->SetDirectoryBlock(b);
     };
     auto done = [&](bool ok) {
-        SetVerifyMode(savedMode);
-        return ok && lastError_ == DeviceError::None;
+        flash_.SetVerifyMode(savedMode);
+        return ok && LastError() == DeviceError::None;
     };
 
     // The block that holds the directory now; once a new copy stands elsewhere it is superseded.
@@ -141,20 +141,20 @@ bool MemoryDevice::WriteDirectory(DirectoryImage& image, DirectoryImage* mirror)
             return done(false);
         }
         image.ComputeChecksums();
-        if (WriteBlockRetry(0, image.Bytes(), kDirectoryNeighbour, kDirectoryNeighbour)) {
+        if (flash_.WriteBlockRetry(0, image.Bytes(), kDirectoryNeighbour, kDirectoryNeighbour)) {
             placedAt(0);
             releaseSuperseded(0);
             return done(true);
         }
         keepSuperseded();
-        if (lastError_ != DeviceError::BadBlock) return done(false);
+        if (LastError() != DeviceError::BadBlock) return done(false);
     }
 
     // Block 0 cannot hold the directory: move it to a free block and leave a pointer in block 0.
-    lastError_ = DeviceError::None;
+    SetError(DeviceError::None);
     uint16_t r = FirstFreeInBoth(image, mirror);
     if (r == kNoBlock) {
-        lastError_ = DeviceError::NoSpace;
+        SetError(DeviceError::NoSpace);
         return done(false);
     }
     for (int badBlocks = 0;;) {
@@ -163,13 +163,13 @@ bool MemoryDevice::WriteDirectory(DirectoryImage& image, DirectoryImage* mirror)
         if (superseded != 0 && superseded != r) image.MarkFree(superseded);
         image.SetRelocation(kNoBlock);
         image.ComputeChecksums();
-        if (WriteBlockRetry(r, image.Bytes(), kDirectoryNeighbour, kDirectoryNeighbour)) {
+        if (flash_.WriteBlockRetry(r, image.Bytes(), kDirectoryNeighbour, kDirectoryNeighbour)) {
             const DirectoryImage written = image;
             image.SetRelocation(r);
             image.ComputeChecksums();
             const bool pointerWritten =
-                WriteBlockRetry(0, image.Bytes(), kDirectoryNeighbour, kDirectoryNeighbour);
-            lastError_ = DeviceError::None;
+                flash_.WriteBlockRetry(0, image.Bytes(), kDirectoryNeighbour, kDirectoryNeighbour);
+            SetError(DeviceError::None);
             // The image keeps the checksums of the copy that holds the directory.
             image.CopyChecksumsFrom(written);
             image.SetRelocation(kNoBlock);
@@ -183,13 +183,13 @@ bool MemoryDevice::WriteDirectory(DirectoryImage& image, DirectoryImage* mirror)
             return done(true);
         }
         keepSuperseded();
-        if (lastError_ != DeviceError::BadBlock) return done(false);
+        if (LastError() != DeviceError::BadBlock) return done(false);
         markBad(r);
         if (++badBlocks >= 10) return done(false);
-        lastError_ = DeviceError::None;
+        SetError(DeviceError::None);
         r = FirstFreeInBoth(image, mirror);
         if (r == kNoBlock) {
-            lastError_ = DeviceError::NoSpace;
+            SetError(DeviceError::NoSpace);
             return done(false);
         }
     }

@@ -43,18 +43,18 @@ int MemoryDevice::AddLocalFile(const std::string& path, const std::string& name,
                                std::optional<uint64_t> convertedSize) {
     uint64_t size = 0;
     if (!IsAddableFile(path, &size)) {
-        lastError_ = DeviceError::CannotOpenFile;
+        SetError(DeviceError::CannotOpenFile);
         return -1;
     }
     if (convertedSize) size = *convertedSize;
     // A full play list is the reason given first, whatever the file's size.
     if (image_->PlayCount() >= kPlayListSlots) {
-        lastError_ = DeviceError::TooManyFiles;
+        SetError(DeviceError::TooManyFiles);
         return -1;
     }
     // The record holds 32 bits; a file that large never fits the memory anyway.
     if (size > uint64_t(image_->FreeCount()) * kBlockSize) {
-        lastError_ = DeviceError::NoSpace;
+        SetError(DeviceError::NoSpace);
         return -1;
     }
     const uint32_t header = convertedSize ? kToBeConvertedHeader : FindFrameHeader(path);
@@ -67,7 +67,7 @@ int MemoryDevice::AddEntry(const std::string& name, uint32_t header, uint32_t si
     auto index = image_->AddEntry(name, header, size, static_cast<uint8_t>(state),
                                   static_cast<uint32_t>(clock_.CalendarSeconds()), &error);
     if (!index) {
-        lastError_ = error;
+        SetError(error);
         return -1;
     }
     return *index;

@@ -8,7 +8,7 @@
 
 #include "common/FileInPlace.h"
 #include "memview/link/device/MemoryDevice.h"
-#include "memview/link/transfer/ProgressSink.h"
+#include "memview/link/protocol/ProgressSink.h"
 
 namespace zanto {
 
@@ -20,16 +20,16 @@ constexpr int kBadBlocksPerWrite = 10;
 
 bool MemoryDevice::WriteChainBlock(uint16_t& block, const uint8_t* data, uint16_t* next) {
     if (cancelEvent_.IsSet()) {
-        lastError_ = DeviceError::Cancelled;
+        SetError(DeviceError::Cancelled);
         return false;
     }
     const uint16_t previous = image_->Predecessor(block);
-    if (lastError_ != DeviceError::None) return false;
+    if (LastError() != DeviceError::None) return false;
 
     std::unique_ptr<uint8_t[]> rewrite;  // the previous block, when it must name a new next
     for (int badBlocks = 0;;) {
         if (block == kNoBlock) {
-            lastError_ = DeviceError::NoSpace;
+            SetError(DeviceError::NoSpace);
             return false;
         }
         image_->MarkUsed(block);
@@ -38,28 +38,28 @@ bool MemoryDevice::WriteChainBlock(uint16_t& block, const uint8_t* data, uint16_
             *next = image_->FirstFree();
             following = *next;
         }
-        if (WriteBlockRetry(block, data, previous, following)) {
+        if (flash_.WriteBlockRetry(block, data, previous, following)) {
             if (previous != kNoBlock) image_->SetLink(previous, block);
             // No free block left for what follows: the chain ends here until one is found.
             image_->SetLink(block, next && *next != kNoBlock ? *next : 0);
             return true;
         }
-        if (lastError_ != DeviceError::BadBlock) return false;
+        if (LastError() != DeviceError::BadBlock) return false;
         image_->MarkBad(block);
         if (++badBlocks >= kBadBlocksPerWrite) return false;
-        lastError_ = DeviceError::None;
+        SetError(DeviceError::None);
         block = image_->FirstFree();
         if (cancelEvent_.IsSet()) {
-            lastError_ = DeviceError::Cancelled;
+            SetError(DeviceError::Cancelled);
             return false;
         }
         if (previous != kNoBlock) {
             // The previous block's link page still names the bad block as its next one.
             if (!rewrite) rewrite = std::make_unique<uint8_t[]>(kBlockSize);
             const uint16_t beforePrevious = image_->Predecessor(previous);
-            if (!ReadBlockRetry(previous, rewrite.get(), true) ||
-                !WriteBlockRetry(previous, rewrite.get(), beforePrevious, block)) {
-                lastError_ = DeviceError::BadBlock;
+            if (!flash_.ReadBlockRetry(previous, rewrite.get(), true) ||
+                !flash_.WriteBlockRetry(previous, rewrite.get(), beforePrevious, block)) {
+                SetError(DeviceError::BadBlock);
                 return false;
             }
         }
@@ -73,7 +73,7 @@ bool MemoryDevice::ReadFileToPath(int index, const std::string& path, ProgressSi
     errorDetail_.clear();
     const std::optional<FileEntry> entry = image_->Entry(index);
     if (!entry) {
-        lastError_ = DeviceError::FlashRead;
+        SetError(DeviceError::FlashRead);
         doneEvent_.Set();
         return false;
     }
@@ -81,13 +81,13 @@ bool MemoryDevice::ReadFileToPath(int index, const std::string& path, ProgressSi
     // directory, or a slice of another file would be copied under this name.
     if (!CompareDirectory()) {
         // A read that failed (a pulled cable) keeps its own error.
-        if (lastError_ == DeviceError::None) lastError_ = DeviceError::ViewMismatch;
+        if (LastError() == DeviceError::None) SetError(DeviceError::ViewMismatch);
         doneEvent_.Set();
         return false;
     }
     FileInPlace file(path);
     if (!file.Open()) {
-        lastError_ = DeviceError::CannotOpenFile;
+        SetError(DeviceError::CannotOpenFile);
         errorDetail_ = path + ": " + std::strerror(file.Error());
         doneEvent_.Set();
         return false;
@@ -107,12 +107,12 @@ bool MemoryDevice::ReadFileToPath(int index, const std::string& path, ProgressSi
             break;
         }
         if (b >= total || visited[b]) {
-            lastError_ = DeviceError::Critical;
+            SetError(DeviceError::Critical);
             ok = false;
             break;
         }
         visited[b] = true;
-        if (!ReadBlockRetry(static_cast<uint16_t>(b), staging_.get(), true)) {
+        if (!flash_.ReadBlockRetry(static_cast<uint16_t>(b), staging_.get(), true)) {
             ok = false;
             break;
         }
@@ -126,7 +126,7 @@ bool MemoryDevice::ReadFileToPath(int index, const std::string& path, ProgressSi
         copied += count;
         PostProgress(progress, size ? static_cast<int>(copied * 100 / size) : 100);
         if (!file.Write(staging_.get(), static_cast<size_t>(count))) {
-            lastError_ = DeviceError::FileWrite;
+            SetError(DeviceError::FileWrite);
             ok = false;
             break;
         }
@@ -134,15 +134,15 @@ bool MemoryDevice::ReadFileToPath(int index, const std::string& path, ProgressSi
         b = following;
     }
     // Only a whole copy takes the name; anything less goes with the temporary file.
-    if (ok && lastError_ == DeviceError::None && !file.Commit(true)) {
-        lastError_ = DeviceError::FileWrite;
+    if (ok && LastError() == DeviceError::None && !file.Commit(true)) {
+        SetError(DeviceError::FileWrite);
         ok = false;
     }
-    if (lastError_ == DeviceError::FileWrite || lastError_ == DeviceError::CannotOpenFile)
+    if (LastError() == DeviceError::FileWrite || LastError() == DeviceError::CannotOpenFile)
         errorDetail_ = path + ": " + std::strerror(file.Error());
     doneEvent_.Set();
     progress_.store(0);
-    return ok && lastError_ == DeviceError::None;
+    return ok && LastError() == DeviceError::None;
 }
 
 }  // namespace zanto

@@ -3,15 +3,15 @@
 #include <cstring>
 
 #include "memview/link/device/MemoryDevice.h"
-#include "memview/link/transfer/ProgressSink.h"
+#include "memview/link/protocol/ProgressSink.h"
 
 namespace zanto {
 
 template <typename Body>
 bool MemoryDevice::Framed(Body body) {
-    if (OpenLink() && IdentifyChips()) body();
+    if (OpenLink() && flash_.IdentifyChips()) body();
     CloseLink();
-    return lastError_ == DeviceError::None;
+    return LastError() == DeviceError::None;
 }
 
 void MemoryDevice::PostProgress(ProgressSink* sink, int percent) {
@@ -39,10 +39,10 @@ bool MemoryDevice::Commit() {
     cancelEvent_.Reset();
     return Framed([&] {
         if (!CompareDirectory()) {
-            lastError_ = DeviceError::ViewMismatch;
+            SetError(DeviceError::ViewMismatch);
             return;
         }
-        lastError_ = DeviceError::None;
+        SetError(DeviceError::None);
         CommitImage();
     });
 }
@@ -66,17 +66,16 @@ bool MemoryDevice::InitializeWithScan(ProgressSink* progress) {
         const uint32_t total = TotalBlocks();
         for (uint32_t i = 0; i < total; ++i) {
             if (cancelEvent_.IsSet()) {
-                lastError_ = DeviceError::Cancelled;
+                SetError(DeviceError::Cancelled);
                 return;
             }
             PostProgress(progress, ScanPercent(i, total));
-            const BlockAddress address = AddressOf(static_cast<uint16_t>(i));
-            if (!Probe()) {
-                lastError_ = DeviceError::NotConnected;
+            if (!flash_.Probe()) {
+                SetError(DeviceError::NotConnected);
                 return;
             }
-            if (IsGoodBlock(address)) continue;
-            if (lastError_ != DeviceError::None) return;
+            if (flash_.IsGoodBlock(static_cast<uint16_t>(i))) continue;
+            if (LastError() != DeviceError::None) return;
             image_->MarkBad(i);
         }
         WriteDirectory(*image_);
@@ -88,9 +87,9 @@ bool MemoryDevice::ConvertFormat(ProgressSink* progress) {
     cancelEvent_.Reset();
     return Framed([&] {
         if (ReadDirectory(*image_)) return;  // already the current format
-        const ConversionStart start = PlanConversion(lastError_, versionRead_);
+        const ConversionStart start = PlanConversion(LastError(), versionRead_);
         if (!start.applies) return;  // the read's error stands
-        lastError_ = DeviceError::None;
+        SetError(DeviceError::None);
         if (start.wipeEntries) std::memset(image_->Bytes(), 0xFF, kUsageMapOffset);
 
         // An empty directory that still reads as older format, so an interruption can be
@@ -103,18 +102,18 @@ bool MemoryDevice::ConvertFormat(ProgressSink* progress) {
         for (uint32_t i = 1; i < total; ++i) {
             if (i == image_->DirectoryBlock()) continue;
             if (cancelEvent_.IsSet()) {
-                lastError_ = DeviceError::Cancelled;
+                SetError(DeviceError::Cancelled);
                 return;
             }
             PostProgress(progress, static_cast<int>((i + 1) * 100 / total));
-            if (!Probe()) {
-                lastError_ = DeviceError::NotConnected;
+            if (!flash_.Probe()) {
+                SetError(DeviceError::NotConnected);
                 return;
             }
             const uint8_t value = image_->Usage(i) == kBlockBad ? 0x00 : 0xFF;
-            FillBlock(AddressOf(static_cast<uint16_t>(i)), value);
+            flash_.FillBlock(static_cast<uint16_t>(i), value);
         }
-        FillBlock(AddressOf(image_->DirectoryBlock()), 0xFF);
+        flash_.FillBlock(image_->DirectoryBlock(), 0xFF);
         MakeEmptyDirectory(*image_);
         CommitImage();
         image_->SetChanged(false);
@@ -123,17 +122,17 @@ bool MemoryDevice::ConvertFormat(ProgressSink* progress) {
 
 bool MemoryDevice::CheckFormat(FormatState* state) {
     FormatState found = FormatState::Unknown;
-    if (OpenLink() && IdentifyChips()) {
+    if (OpenLink() && flash_.IdentifyChips()) {
         if (ReadDirectory(*image_)) {
             found = FormatState::Formatted;
-        } else if (lastError_ == DeviceError::UnsupportedVersion && versionRead_ < kFormatVersion) {
+        } else if (LastError() == DeviceError::UnsupportedVersion && versionRead_ < kFormatVersion) {
             found = FormatState::OlderFormat;
-        } else if (memoryType_ == MemoryType::Internal) {
+        } else if (flash_.GetMemoryType() == MemoryType::Internal) {
             found = FormatState::NeedsScan;
         } else {
             uint8_t* bytes = image_->Bytes();
             image_->Fill(0xFF);
-            const bool blockZeroRead = ReadBlockRetry(0, bytes, false);
+            const bool blockZeroRead = flash_.ReadBlockRetry(0, bytes, false);
             // A card erased to the last byte holds nothing to lose: it takes the scan.
             const bool erased = blockZeroRead && IsErasedBlock(bytes);
             found = ClassifyUncheckedHeader(*image_, TotalBlocks());
@@ -143,13 +142,13 @@ bool MemoryDevice::CheckFormat(FormatState* state) {
                 found = FormatState::OtherEquipment;
             } else {
                 std::memset(bytes, 0, 255);
-                ReadBlockRetry(1, bytes, false);
+                flash_.ReadBlockRetry(1, bytes, false);
                 if (HasCardSignature(bytes)) found = FormatState::OtherEquipment;
             }
             if (found == FormatState::Unknown && erased) found = FormatState::NeedsScan;
         }
         // The state says what was found; a read error on the way is no failure of the check.
-        if (found != FormatState::Unknown) lastError_ = DeviceError::None;
+        if (found != FormatState::Unknown) SetError(DeviceError::None);
         image_->SetChanged(false);
     }
     CloseLink();

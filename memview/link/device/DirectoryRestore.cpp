@@ -10,7 +10,7 @@
 namespace zanto {
 
 bool MemoryDevice::RestoreFromCopy(DirectoryImage& image) {
-    const DeviceError readError = lastError_;
+    const DeviceError readError = LastError();
     const uint16_t total = TotalBlocks();
     auto candidate = std::make_unique<DirectoryImage>();
     auto newest = std::make_unique<DirectoryImage>();
@@ -20,13 +20,13 @@ bool MemoryDevice::RestoreFromCopy(DirectoryImage& image) {
     // a page per block.
     for (uint32_t b = 1; b < total; ++b) {
         if (cancelEvent_.IsSet()) break;
-        if (!ReadBlockPage(static_cast<uint16_t>(b), 0, page, true)) {
-            if (lastError_ == DeviceError::PageChecksum) continue;
+        if (!flash_.ReadBlockPage(static_cast<uint16_t>(b), 0, page, true)) {
+            if (LastError() == DeviceError::PageChecksum) continue;
             return false;  // the link failed: its error stands
         }
         if (!HeaderStartsCopy(page, total)) continue;
-        if (!ReadBlockRetry(static_cast<uint16_t>(b), candidate->Bytes(), true)) {
-            if (lastError_ == DeviceError::PageChecksum) continue;
+        if (!flash_.ReadBlockRetry(static_cast<uint16_t>(b), candidate->Bytes(), true)) {
+            if (LastError() == DeviceError::PageChecksum) continue;
             return false;
         }
         if (!IsCopyAt(*candidate, static_cast<uint16_t>(b), total)) continue;
@@ -36,7 +36,7 @@ bool MemoryDevice::RestoreFromCopy(DirectoryImage& image) {
         }
     }
     if (newestAt == kNoBlock) {
-        lastError_ = readError;
+        SetError(readError);
         return false;
     }
 
@@ -48,13 +48,13 @@ bool MemoryDevice::RestoreFromCopy(DirectoryImage& image) {
         candidate->SetRelocation(newestAt);
         candidate->ComputeChecksums();
     }
-    const VerifyMode savedMode = SetVerifyMode(VerifyMode::Full);
+    const VerifyMode savedMode = flash_.SetVerifyMode(VerifyMode::Full);
     const bool written =
-        WriteBlockRetry(0, candidate->Bytes(), kDirectoryNeighbour, kDirectoryNeighbour);
-    SetVerifyMode(savedMode);
+        flash_.WriteBlockRetry(0, candidate->Bytes(), kDirectoryNeighbour, kDirectoryNeighbour);
+    flash_.SetVerifyMode(savedMode);
     // A block 0 gone bad is moved away by the next write; the copy still holds the directory.
-    if (!written && lastError_ != DeviceError::BadBlock) return false;
-    lastError_ = DeviceError::None;
+    if (!written && LastError() != DeviceError::BadBlock) return false;
+    SetError(DeviceError::None);
 
     image = *newest;
     image.SetDirectoryBlock(inBlockZero ? 0 : newestAt);

@@ -1,7 +1,7 @@
 #pragma once
-// The object through which everything talks to one memory of the player (internal memory or the
-// card): the port and the link, the link protocol from the byte up to the 32-KB block, and the
-// device operations on the player's directory.
+// One memory of the player (internal memory or the card) as the program works on it: the
+// directory and the device operations, over the memory's flash (FlashAccess) and, for a device on
+// a port, the link session that flash runs on.
 #include <array>
 #include <atomic>
 #include <cstdint>
@@ -9,140 +9,61 @@
 #include <memory>
 #include <optional>
 #include <string>
-#include <typeinfo>
 #include <utility>
 #include <vector>
 
 #include "common/Clock.h"
-#include "memview/link/device/DeviceError.h"
-#include "memview/link/directory/DirectoryImage.h"
-#include "memview/link/protocol/FlashGeometry.h"
-#include "memview/link/directory/FormatCheck.h"
+#include "memview/link/device/DeviceErrorText.h"
 #include "memview/link/device/ManualResetEvent.h"
-#include "memview/link/port/PortDriver.h"
-#include "memview/link/port/PortValue.h"
-#include "memview/link/transfer/ProgressSink.h"
+#include "memview/link/directory/DirectoryImage.h"
+#include "memview/link/directory/FormatCheck.h"
+#include "memview/link/drivers/ProcessPortDriver.h"
+#include "memview/link/format/FlashGeometry.h"
+#include "memview/link/protocol/FlashAccess.h"
+#include "memview/link/protocol/LinkFlash.h"
+#include "memview/link/protocol/LinkSession.h"
+#include "memview/link/protocol/ProgressSink.h"
 
 namespace zanto {
-
-// Read-back after a block write: none, page 63 only (default), or every page.
-enum class VerifyMode : uint8_t { None = 0, Quick = 1, Full = 2 };
-
-// Port register offsets from the base.
-inline constexpr uint16_t kDataRegister = 0;
-inline constexpr uint16_t kStatusRegister = 1;
-inline constexpr uint16_t kControlRegister = 2;
-inline constexpr uint16_t kEcpControlRegister = 0x402;  // ECP extended control (kind 1 only)
-
-// Control register bits and status bits of the link.
-inline constexpr uint8_t kDataStrobe = 0x04;
-inline constexpr uint8_t kCommandStrobe = 0x08;
-inline constexpr uint8_t kStatusReady = 0x08;
 
 // What a caller shows once after a read restored the directory from its copy.
 inline constexpr const char* kDirectoryRestoredText = "the directory was restored from its copy";
 
 class MemoryDevice {
 public:
-    // The device talks through the driver's registers and takes its time from the clock. Both
-    // must outlive it.
+    // A device on a port: its own link session and flash over the driver, timed by the clock.
+    // Both must outlive it.
     explicit MemoryDevice(PortDriver& driver = ProcessPortDriver(),
                           Clock& clock = Clock::System());
-    virtual ~MemoryDevice();
+    // A device over a flash the caller keeps (tests: a memory in the test's hands). link, when the
+    // flash runs on one, is what Link() returns.
+    explicit MemoryDevice(FlashAccess& flash, Clock& clock = Clock::System(),
+                          LinkSession* link = nullptr);
+    ~MemoryDevice();
     MemoryDevice(const MemoryDevice&) = delete;
     MemoryDevice& operator=(const MemoryDevice&) = delete;
 
-    // The two register operations; a subclass may route them elsewhere. Offsets are added to the
-    // port base with 16-bit wrap-around. Writing always reports success.
-    virtual uint8_t ReadRegister(uint16_t offset);
-    virtual bool WriteRegister(uint16_t offset, uint8_t value);
-
-    // ---- Port and link -------------------------------------------------------------------
-    // Stores the port only while no error is pending; returns whether none is.
-    bool SetPort(PortValue port);
-    PortValue Port() const { return (static_cast<PortValue>(portKind_) << 16) | portBase_; }
-    uint16_t PortBase() const { return portBase_; }
-    uint16_t PortKind() const { return portKind_; }
-    // Returns the previous type.
-    MemoryType SetMemoryType(MemoryType type);
-    MemoryType GetMemoryType() const { return memoryType_; }
+    // The port, the memory type, the registers and the chips: only on a device that has a link.
+    LinkSession& Link() { return *link_; }
+    // The memory's blocks, under the device operations.
+    FlashAccess& Flash() { return flash_; }
+    // The clock the device's operations take their time from.
+    Clock& GetClock() { return clock_; }
 
     // Start and end of every device operation. CloseLink is called even when OpenLink failed.
-    bool OpenLink();
-    bool CloseLink();
-    bool HoldsAcquisition() const { return holdsAcquisition_; }
-    int64_t LastLinkEnd() const { return lastLinkEnd_; }  // calendar seconds
+    bool OpenLink() { return flash_.OpenLink(); }
+    bool CloseLink() { return flash_.CloseLink(); }
+    uint16_t TotalBlocks() const { return flash_.TotalBlocks(); }
 
-    DeviceError LastError() const { return lastError_; }
+    DeviceError LastError() const { return flash_.LastError(); }
     void SetLastError(DeviceError error) {
-        lastError_ = error;
+        flash_.SetLastError(error);
         errorDetail_.clear();
     }
-    void ClearError() {
-        lastError_ = DeviceError::None;
-        errorDetail_.clear();
-    }
+    void ClearError() { SetLastError(DeviceError::None); }
     // What a file error concerns, for the user: "PATH: cause" (empty for other errors).
     const std::string& ErrorDetail() const { return errorDetail_; }
-    const char* LastErrorText() const { return DeviceErrorText(lastError_); }
-
-    Clock& GetClock() { return clock_; }
-    PortDriver& Driver() { return driver_; }
-
-    // ---- Byte level ----------------------------------------------------------------------
-    void SendCommand(uint8_t command);
-    void SendData(uint8_t data);
-    void SendDataFast(uint8_t data);  // one strobe edge per byte
-    // The same register operations as the single-byte calls, handed to the driver as one run.
-    void SendDataFast(const uint8_t* data, size_t count);
-    uint8_t ReadByte();
-    void ReadBytes(uint8_t* out, size_t count);
-    void ResetLink();                 // control = data strobe only
-    bool WaitReady();                 // Timeout after 1000 ms
-    uint8_t ControlShadow() const { return control_; }
-
-    // ---- Link level ----------------------------------------------------------------------
-    bool Probe();     // true when a player answers (link status 0xA or 0xC)
-    bool Greet();     // true when the greeting is answered with 0xA
-    void Farewell();
-    bool IdentifyChips();  // builds the chip table; NoFlash when nothing answers
-    const ChipTable& Chips() const { return chips_; }
-    uint16_t TotalBlocks() const { return chips_.totalBlocks; }
-    // For tests and tools that know the chips already (the table of the last identification).
-    void SetChips(const ChipTable& chips) { chips_ = chips; }
-    BlockAddress AddressOf(uint16_t block) const {
-        return BuildBlockAddress(chips_, memoryType_, block);
-    }
-    // The chip-select code of the position an address names.
-    uint8_t ChipSelectOf(const BlockAddress& address) const;
-
-    // ---- Flash level (address: a block address advanced to the wanted page) -------------------
-    bool EraseUnit(uint8_t chip, const BlockAddress& address);
-    bool ReadPage(uint8_t chip, const BlockAddress& address, uint8_t* data, uint8_t* spareOut,
-                  bool check);
-    // Stores the data's checksum into spare bytes 12-13 before programming.
-    bool ProgramPage(uint8_t chip, const BlockAddress& address, const uint8_t* data,
-                     uint8_t* spare);
-
-    // ---- Block level (logical block numbers of the memory) -----------------------------------
-    bool ReadBlock(uint16_t block, uint8_t* buffer, bool check);
-    // previous and next: the file's neighbouring blocks, kNoNeighbour for none.
-    bool WriteBlock(uint16_t block, const uint8_t* data, uint16_t previous, uint16_t next);
-    bool ReadBlockRetry(uint16_t block, uint8_t* buffer, bool check);
-    // One page (0..63, in walking order) of a block, with the block read's framing.
-    bool ReadBlockPage(uint16_t block, size_t page, uint8_t* data, bool check);
-    bool WriteBlockRetry(uint16_t block, const uint8_t* data, uint16_t previous, uint16_t next);
-    // Erases and programs every page with value (data and spare); always succeeds.
-    bool FillBlock(const BlockAddress& address, uint8_t value);
-    // False for a factory-marked bad block (error cleared) or a failed read (its error).
-    bool IsGoodBlock(const BlockAddress& address);
-
-    // Returns the previous mode.
-    VerifyMode SetVerifyMode(VerifyMode mode);
-    VerifyMode GetVerifyMode() const { return verifyMode_; }
-
-    // The spare written with page 63 of a block: neighbours' addresses (checksum bytes zero).
-    std::array<uint8_t, kPageSpareSize> LinkSpare(uint16_t previous, uint16_t next) const;
+    const char* LastErrorText() const { return DeviceErrorText(LastError()); }
 
     // The transfer events: cancel (stop request), done (producer finished), ready (chunk waits).
     ManualResetEvent& CancelEvent() { return cancelEvent_; }
@@ -227,17 +148,6 @@ private:
     // A local file as a waiting entry: stored as it is, or converted to about convertedSize bytes.
     int AddLocalFile(const std::string& path, const std::string& name,
                      std::optional<uint64_t> convertedSize);
-    // Every block transfer starts so, under the block lock: a block number inside the memory,
-    // a player that answers and a greeting; false with the error set (failure for a bad number).
-    bool StartBlockTransfer(uint16_t block, DeviceError failure, BlockAddress& start);
-    // A failed transfer other than a bad block or a cancel is tried once more after the chips
-    // are identified again.
-    bool RetryOnce(const std::function<bool()>& transfer);
-    bool ProgramBlock(const uint8_t* data, const BlockAddress& start,
-                      std::array<uint8_t, kPageSpareSize> linkSpare);
-    bool VerifyBlock(const uint8_t* data, const BlockAddress& start,
-                     const std::array<uint8_t, kPageSpareSize>& linkSpare);
-    bool IdentifyPass();
     // The directory as block 0 (and its relocation word) hold it, without looking for a copy.
     bool ReadStoredDirectory(DirectoryImage& image);
     // Finds the newest sound copy of the directory and restores block 0 from it.
@@ -247,41 +157,15 @@ private:
     // The time a new directory carries: now, but always past the last one read or written, so
     // the newest copy is told apart from older ones even within one second.
     uint32_t NextDirectoryTime();
-    // The register operations as the byte level uses them: straight to the driver when no
-    // subclass routes them elsewhere, which saves a virtual call on each of the ~200 000
-    // register accesses of a block.
-    bool DirectRegisters() {
-        if (registerRoute_ == 0) registerRoute_ = typeid(*this) == typeid(MemoryDevice) ? 1 : 2;
-        return registerRoute_ == 1;
-    }
-    uint8_t InRegister(uint16_t offset) {
-        return DirectRegisters() ? driver_.ReadRegister(static_cast<uint16_t>(portBase_ + offset))
-                                 : ReadRegister(offset);
-    }
-    void OutRegister(uint16_t offset, uint8_t value) {
-        if (DirectRegisters())
-            driver_.WriteRegister(static_cast<uint16_t>(portBase_ + offset), value);
-        else
-            WriteRegister(offset, value);
-    }
-    void WriteControl() { OutRegister(kControlRegister, control_); }
-    void Pause(std::chrono::milliseconds ms) { clock_.Sleep(ms); }
+    // Sets the error and keeps its detail.
+    void SetError(DeviceError error) { flash_.SetLastError(error); }
 
-    PortDriver& driver_;
+    std::unique_ptr<LinkSession> ownLink_;
+    std::unique_ptr<LinkFlash> ownFlash_;
+    LinkSession* link_;
+    FlashAccess& flash_;
     Clock& clock_;
-    uint16_t portBase_ = 0xFFFF;
-    uint16_t portKind_ = 0xFFFF;
-    uint8_t savedEcp_ = 0;
-    uint8_t control_ = 0;
-    std::vector<RegisterAccess> run_;  // the register run of the byte stream being moved
-    uint8_t registerRoute_ = 0;  // 0 not yet known, 1 straight to the driver, 2 virtual
-    MemoryType memoryType_ = MemoryType::Internal;
-    int64_t lastLinkEnd_;
-    bool holdsAcquisition_ = false;
-    DeviceError lastError_ = DeviceError::None;
     std::string errorDetail_;
-    ChipTable chips_;
-    VerifyMode verifyMode_ = VerifyMode::Quick;
     ManualResetEvent cancelEvent_;
     ManualResetEvent doneEvent_;
     ManualResetEvent readyEvent_;

@@ -2,8 +2,8 @@
 
 namespace zanto {
 
-PortHold::PortHold(MemoryDevice& device) : driver_(device.Driver()) {
-    const std::string slot = driver_.SlotNameOf(device.PortBase());
+PortHold::PortHold(MemoryDevice& device) : driver_(device.Link().Driver()) {
+    const std::string slot = driver_.SlotNameOf(device.Link().PortBase());
     held_ = !slot.empty() && driver_.Acquire(slot);
 }
 

@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "memview/link/protocol/WordChecksum.h"
+#include "memview/link/format/WordChecksum.h"
 
 namespace zanto {
 

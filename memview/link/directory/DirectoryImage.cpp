@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
-#include "memview/link/protocol/LittleEndian.h"
-#include "memview/link/protocol/WordChecksum.h"
+#include "memview/link/format/LittleEndian.h"
+#include "memview/link/format/WordChecksum.h"
 
 namespace zanto {
 

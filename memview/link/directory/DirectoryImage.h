@@ -8,9 +8,9 @@
 #include <optional>
 #include <string>
 
-#include "memview/link/device/DeviceError.h"
-#include "memview/link/protocol/FlashGeometry.h"
-#include "memview/link/protocol/LittleEndian.h"
+#include "memview/link/format/FlashGeometry.h"
+#include "memview/link/format/LittleEndian.h"
+#include "memview/link/protocol/DeviceError.h"
 
 namespace zanto {
 

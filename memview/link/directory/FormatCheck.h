@@ -3,8 +3,9 @@
 // older-format memory is converted.
 #include <cstdint>
 
-#include "memview/link/device/DeviceError.h"
+#include "memview/link/protocol/DeviceError.h"
 #include "memview/link/directory/DirectoryImage.h"
+#include "memview/link/format/CardSignature.h"
 
 namespace zanto {
 
@@ -16,10 +17,6 @@ enum class FormatState : uint8_t {
     OlderFormatDamaged = 4,  // an older-version card directory whose body does not check: convert
     Unknown = 5,             // not classified (no link, or nothing recognised)
 };
-
-// The start of the card information structure written by standard memory-card formatting.
-inline constexpr uint8_t kCardSignature[10] = {0x01, 0x03, 0xD9, 0x01, 0xFF,
-                                               0x18, 0x02, 0xDF, 0x01, 0x20};
 
 // The signature at offset 0, 8192, 16384 or 24576 of a 32-KB block.
 bool HasCardSignature(const uint8_t* block);

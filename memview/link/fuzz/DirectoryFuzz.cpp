@@ -12,7 +12,7 @@
 
 #include "memview/link/directory/DirectoryImage.h"
 #include "memview/link/directory/FormatCheck.h"
-#include "memview/link/protocol/WordChecksum.h"
+#include "memview/link/format/WordChecksum.h"
 #include "memview/link/testing/VirtualRig.h"
 
 namespace {
@@ -86,7 +86,7 @@ uint16_t TotalOf(MemoryType memory) {
     static uint16_t totals[2] = {0, 0};
     uint16_t& total = totals[memory == MemoryType::Card];
     if (total == 0) {
-        Rig().Device().SetMemoryType(memory);
+        Rig().Device().Link().SetMemoryType(memory);
         if (!Rig().Open()) std::abort();
         total = Rig().Device().TotalBlocks();
         Rig().Close();
@@ -137,7 +137,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     written.insert({memory, other});
 
     MemoryDevice& device = Rig().Device();
-    device.SetMemoryType(memory);
+    device.Link().SetMemoryType(memory);
     device.ClearError();
     FormatState state = FormatState::Unknown;
     device.CheckFormat(&state);

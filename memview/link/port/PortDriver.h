@@ -2,7 +2,7 @@
 // The parallel-port driver: lists the machine's ports, grants one port for exclusive use while a
 // link is open, and reaches the port's registers. One driver serves the whole process; every open
 // link shares its acquire count, so the port is claimed by the first link and given back by the
-// last. Two drivers exist: Linux ppdev (real hardware) and the built-in virtual player.
+// last. Two drivers exist: Linux ppdev (real hardware, here) and the virtual player's (drivers/).
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -10,14 +10,9 @@
 #include <mutex>
 #include <string>
 
-namespace zanto {
+#include "memview/link/format/RegisterAccess.h"
 
-// One register access of a run: a write of value, or a read that leaves its answer in value.
-struct RegisterAccess {
-    uint16_t address = 0;  // absolute I/O address
-    uint8_t value = 0;
-    bool read = false;
-};
+namespace zanto {
 
 // What the driver tells about one port.
 struct PortRecord {
@@ -77,16 +72,5 @@ private:
     mutable std::mutex countMutex_;
     uint16_t acquireCount_ = 0;
 };
-
-// The process's driver: the one installed, else the virtual player when ZANTO_VIRTUAL_PLAYER
-// names a folder, else the virtual player the "vplayer" setting names (looked up at every call, so
-// a new choice holds from the next link on), else ppdev. Created on first use; a driver once
-// handed out stays alive for the whole run.
-PortDriver& ProcessPortDriver();
-// The driver of the ports the machine has: the one installed, else the ZANTO_VIRTUAL_PLAYER
-// player, else ppdev; never the one the "vplayer" setting names.
-PortDriver& HardwarePortDriver();
-// Replaces the process's driver (programs after parsing options; tests). Not while links are open.
-void InstallPortDriver(std::shared_ptr<PortDriver> driver);
 
 }  // namespace zanto

@@ -1,6 +1,6 @@
 #pragma once
-// A virtual player in a fresh folder, its port driver, a fake clock and a MemoryDevice on the
-// virtual LPT1: what a link test needs in one object.
+// A virtual player in a fresh folder, its port driver, a fake clock, a link session on the virtual
+// LPT1, the flash over it and a MemoryDevice on that flash: what a link test needs in one object.
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -10,7 +10,7 @@
 #include "common/Clock.h"
 #include "common/testing/TempDir.h"
 #include "memview/link/device/MemoryDevice.h"
-#include "memview/link/port/VirtualPortDriver.h"
+#include "memview/link/drivers/VirtualPortDriver.h"
 
 namespace zanto::testkit {
 
@@ -25,22 +25,28 @@ public:
         player = std::make_shared<VirtualPlayer>(dir.Path(), clock);
         if (!player->IsOpen()) throw std::runtime_error(player->OpenError());
         driver = std::make_shared<VirtualPortDriver>(player);
-        device = std::make_unique<MemoryDevice>(*driver, clock);
-        device->SetPort(kVirtualPortBase);
-        device->SetMemoryType(type);
+        link = std::make_unique<LinkSession>(*driver, clock);
+        link->SetPort(kVirtualPortBase);
+        link->SetMemoryType(type);
+        flash = std::make_unique<LinkFlash>(*link);
+        device = std::make_unique<MemoryDevice>(*flash, clock, link.get());
     }
 
     // OpenLink and IdentifyChips, as every device operation starts.
-    bool Open() { return device->OpenLink() && device->IdentifyChips(); }
+    bool Open() { return device->OpenLink() && device->Flash().IdentifyChips(); }
     void Close() { device->CloseLink(); }
 
     VirtualPlayer& Player() { return *player; }
     MemoryDevice& Device() { return *device; }
+    LinkSession& Link() { return *link; }
+    LinkFlash& Flash() { return *flash; }
 
     TempDir dir;
     FakeClock clock;
     std::shared_ptr<VirtualPlayer> player;
     std::shared_ptr<VirtualPortDriver> driver;
+    std::unique_ptr<LinkSession> link;
+    std::unique_ptr<LinkFlash> flash;
     std::unique_ptr<MemoryDevice> device;
 };
 

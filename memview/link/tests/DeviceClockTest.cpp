@@ -10,9 +10,9 @@
 #include "common/testing/TempDir.h"
 #include "memview/link/device/MemoryDevice.h"
 #include "memview/link/port/DeviceClock.h"
-#include "memview/link/port/PortDriver.h"
-#include "memview/link/port/VirtualPlayer.h"
-#include "memview/link/port/VirtualPortDriver.h"
+#include "memview/link/drivers/ProcessPortDriver.h"
+#include "memview/link/virtual/VirtualPlayer.h"
+#include "memview/link/drivers/VirtualPortDriver.h"
 
 using namespace zanto;
 using namespace std::chrono_literals;
@@ -31,12 +31,12 @@ TEST(ProcessDeviceClock, TheEnvironmentPlayerAndItsDevicesShareTheSetClock) {
     ASSERT_EQ(&ProcessDeviceClock(), &clock);
     {
         MemoryDevice d(ProcessPortDriver(), ProcessDeviceClock());
-        d.SetPort(kVirtualPortBase);
-        d.SetVerifyMode(VerifyMode::None);
-        ASSERT_TRUE(d.OpenLink() && d.IdentifyChips());
+        d.Link().SetPort(kVirtualPortBase);
+        d.Flash().SetVerifyMode(VerifyMode::None);
+        ASSERT_TRUE(d.OpenLink() && d.Flash().IdentifyChips());
         const std::vector<uint8_t> data(kBlockSize, 0x5A);
         const auto beforeWrite = clock.TotalSlept();
-        ASSERT_TRUE(d.WriteBlock(1, data.data(), kNoNeighbour, kNoNeighbour));
+        ASSERT_TRUE(d.Flash().WriteBlock(1, data.data(), kNoNeighbour, kNoNeighbour));
         // The player paced 64 pages of 528 bytes at 150000 bytes a second on the devices' clock.
         EXPECT_GE(clock.TotalSlept() - beforeWrite, std::chrono::nanoseconds(64 * 528 * 1000000000ll / 150000));
         d.CloseLink();

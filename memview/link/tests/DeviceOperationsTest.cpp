@@ -7,7 +7,7 @@
 #include <functional>
 #include <iterator>
 
-#include "memview/link/transfer/ProgressSink.h"
+#include "memview/link/protocol/ProgressSink.h"
 #include "memview/link/tests/DeviceRig.h"
 
 using namespace zanto;

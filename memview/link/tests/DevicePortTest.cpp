@@ -4,10 +4,10 @@
 #include "common/Settings.h"
 #include "common/testing/ScopedVariable.h"
 #include "common/testing/TempDir.h"
-#include "memview/link/port/DevicePort.h"
-#include "memview/link/port/FindMxDevice.h"
+#include "memview/link/drivers/DevicePort.h"
+#include "memview/link/device/FindMxDevice.h"
 #include "memview/link/port/PpdevPortDriver.h"
-#include "memview/link/port/VirtualPortDriver.h"
+#include "memview/link/drivers/VirtualPortDriver.h"
 
 using namespace zanto;
 

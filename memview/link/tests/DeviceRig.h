@@ -21,8 +21,8 @@ public:
     // Another device on the same player, as a second window or program would have.
     std::unique_ptr<MemoryDevice> NewDevice() {
         auto d = std::make_unique<MemoryDevice>(*rig_.driver, rig_.clock);
-        d->SetPort(kVirtualPortBase);
-        d->SetMemoryType(type_);
+        d->Link().SetPort(kVirtualPortBase);
+        d->Link().SetMemoryType(type_);
         return d;
     }
 
@@ -33,7 +33,7 @@ public:
     // Runs body inside an open link with the chips identified.
     template <typename Body>
     bool InLink(MemoryDevice& d, Body body) {
-        bool ok = d.OpenLink() && d.IdentifyChips();
+        bool ok = d.OpenLink() && d.Flash().IdentifyChips();
         if (ok) ok = body();
         d.CloseLink();
         return ok;
@@ -42,7 +42,7 @@ public:
     // Writes raw 32 KB to a block through the link (page checksums as the protocol makes them).
     bool WriteRaw(uint16_t block, const std::vector<uint8_t>& data) {
         auto d = NewDevice();
-        return InLink(*d, [&] { return d->WriteBlock(block, data.data(), 0xFFFF, 0xFFFF); });
+        return InLink(*d, [&] { return d->Flash().WriteBlock(block, data.data(), 0xFFFF, 0xFFFF); });
     }
 
     // The data bytes of a block straight from the player's image.

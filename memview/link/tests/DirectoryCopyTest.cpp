@@ -160,7 +160,7 @@ TEST(DirectoryCopyTest, ASoundBlockZeroIsReadWithoutLookingFurther) {
         auto d = rig.NewDevice();
         std::vector<uint8_t> buffer(kBlockSize);
         rig.player().ResetCounters();
-        ASSERT_TRUE(rig.InLink(*d, [&] { return d->ReadBlock(1, buffer.data(), true); }));
+        ASSERT_TRUE(rig.InLink(*d, [&] { return d->Flash().ReadBlock(1, buffer.data(), true); }));
         oneBlock = rig.player().RegisterReads() + rig.player().RegisterWrites();
     }
     auto d = rig.NewDevice();

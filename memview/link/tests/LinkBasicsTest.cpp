@@ -4,9 +4,10 @@
 #include <string>
 #include <vector>
 
-#include "memview/link/device/DeviceError.h"
-#include "memview/link/protocol/FlashGeometry.h"
-#include "memview/link/protocol/WordChecksum.h"
+#include "memview/link/device/DeviceErrorText.h"
+#include "memview/link/device/StringTable.h"
+#include "memview/link/format/FlashGeometry.h"
+#include "memview/link/format/WordChecksum.h"
 
 using namespace zanto;
 

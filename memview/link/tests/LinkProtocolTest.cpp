@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "memview/link/protocol/BlockLock.h"
-#include "memview/link/protocol/WordChecksum.h"
+#include "memview/link/format/WordChecksum.h"
 #include "memview/link/testing/VirtualRig.h"
 
 using namespace zanto;
@@ -31,17 +31,17 @@ public:
     std::function<void(Duration)> onSleep;
 };
 
-// A device whose cable goes dead from its n-th register operation for a stretch of time: writes
+// A link whose cable goes dead from its n-th register operation for a stretch of time: writes
 // are lost and the status lines float (ready low).
-class LossyDevice final : public MemoryDevice {
+class LossyLink final : public LinkSession {
 public:
-    LossyDevice(PortDriver& driver, Clock& clock) : MemoryDevice(driver, clock) {}
+    LossyLink(PortDriver& driver, Clock& clock) : LinkSession(driver, clock) {}
     uint8_t ReadRegister(uint16_t offset) override {
         if (Lost()) return offset == kStatusRegister ? 0x77 : 0xFF;
-        return MemoryDevice::ReadRegister(offset);
+        return LinkSession::ReadRegister(offset);
     }
     bool WriteRegister(uint16_t offset, uint8_t value) override {
-        if (!Lost()) MemoryDevice::WriteRegister(offset, value);
+        if (!Lost()) LinkSession::WriteRegister(offset, value);
         return true;
     }
     uint64_t Operations() const { return operations_; }
@@ -105,7 +105,7 @@ TEST(IdentifyChips, BuildsTheChipTableOfEachLayout) {
     for (const auto& c : cases) {
         testkit::VirtualRig rig(c.internal, c.card, c.type);
         ASSERT_TRUE(rig.Open()) << DeviceErrorName(rig.Device().LastError());
-        EXPECT_EQ(rig.Device().Chips().codes, c.codes);
+        EXPECT_EQ(rig.Device().Link().Chips().codes, c.codes);
         EXPECT_EQ(rig.Device().TotalBlocks(), c.total);
         EXPECT_EQ(rig.Device().LastError(), DeviceError::None);
         rig.Close();
@@ -134,8 +134,8 @@ TEST(IdentifyChips, NeedsTwoPassesThatSeeChips) {
         testkit::VirtualRig rig({0xE6}, std::vector<uint8_t>{0x73}, MemoryType::Card);
         HookClock clock;
         MemoryDevice d(*rig.driver, clock);
-        d.SetPort(kVirtualPortBase);
-        d.SetMemoryType(MemoryType::Card);
+        d.Link().SetPort(kVirtualPortBase);
+        d.Link().SetMemoryType(MemoryType::Card);
         ASSERT_TRUE(d.OpenLink());
         int passes = 0;
         rig.Player().SetCardRemoved(!c.present[0]);
@@ -145,7 +145,7 @@ TEST(IdentifyChips, NeedsTwoPassesThatSeeChips) {
             bool next = passes < static_cast<int>(c.present.size()) && c.present[passes];
             rig.Player().SetCardRemoved(!next);
         };
-        EXPECT_EQ(d.IdentifyChips(), c.ok) << "case with " << c.present.size() << " entries";
+        EXPECT_EQ(d.Flash().IdentifyChips(), c.ok) << "case with " << c.present.size() << " entries";
         EXPECT_EQ(passes, c.passes);
         EXPECT_EQ(d.LastError(), c.ok ? DeviceError::None : DeviceError::NoFlash);
         EXPECT_EQ(d.TotalBlocks(), c.ok ? 512 : 0);
@@ -164,7 +164,7 @@ TEST(IdentifyChips, AMemoryWithoutChipsHasNoFlash) {
         testkit::VirtualRig rig({0xE6}, c.card, MemoryType::Card);
         rig.Player().SetCardRemoved(c.removed);
         ASSERT_TRUE(rig.Device().OpenLink());  // the player itself answers
-        EXPECT_FALSE(rig.Device().IdentifyChips());
+        EXPECT_FALSE(rig.Device().Flash().IdentifyChips());
         EXPECT_EQ(rig.Device().LastError(), DeviceError::NoFlash);
         EXPECT_EQ(rig.clock.TotalSlept(), 5 * 500ms);
         rig.Close();
@@ -185,7 +185,7 @@ TEST(Blocks, WriteAndReadBackOnEveryChipPosition) {
                           {767, 1, 255 * 64}};
     for (const auto& c : cases) {
         auto data = Pattern(c.block);
-        ASSERT_TRUE(d.WriteBlock(c.block, data.data(), kNoNeighbour, kNoNeighbour))
+        ASSERT_TRUE(d.Flash().WriteBlock(c.block, data.data(), kNoNeighbour, kNoNeighbour))
             << c.block << " " << DeviceErrorName(d.LastError());
         for (size_t k = 0; k < kPagesPerBlock; ++k) {
             const uint8_t* raw = image.Page(c.position, c.firstPage + static_cast<uint32_t>(k));
@@ -194,7 +194,7 @@ TEST(Blocks, WriteAndReadBackOnEveryChipPosition) {
                 << "block " << c.block << " page " << k;
         }
         std::vector<uint8_t> back(kBlockSize);
-        ASSERT_TRUE(d.ReadBlock(c.block, back.data(), true)) << DeviceErrorName(d.LastError());
+        ASSERT_TRUE(d.Flash().ReadBlock(c.block, back.data(), true)) << DeviceErrorName(d.LastError());
         EXPECT_EQ(back, data) << c.block;
     }
     rig.Close();
@@ -220,7 +220,7 @@ TEST(Blocks, SparesCarryChecksumsAndTheFilesNeighbours) {
     ASSERT_TRUE(rig.Open());
     for (const auto& c : cases) {
         auto data = Pattern(c.previous ^ c.next);
-        ASSERT_TRUE(rig.Device().WriteBlock(5, data.data(), c.previous, c.next));
+        ASSERT_TRUE(rig.Device().Flash().WriteBlock(5, data.data(), c.previous, c.next));
         for (size_t k = 0; k + 1 < kPagesPerBlock; ++k)
             EXPECT_EQ(SpareOf(rig.Player().BlockPage(MemoryType::Internal, 5, k)),
                       NormalSpare(data.data() + k * kPageDataSize)) << k;
@@ -234,7 +234,7 @@ TEST(Blocks, SparesCarryChecksumsAndTheFilesNeighbours) {
     }
     // A block of 0xFF carries checksum 00 01 in every spare.
     std::vector<uint8_t> ones(kBlockSize, 0xFF);
-    ASSERT_TRUE(rig.Device().WriteBlock(9, ones.data(), kNoNeighbour, kNoNeighbour));
+    ASSERT_TRUE(rig.Device().Flash().WriteBlock(9, ones.data(), kNoNeighbour, kNoNeighbour));
     for (size_t k = 0; k < kPagesPerBlock; ++k) {
         auto spare = SpareOf(rig.Player().BlockPage(MemoryType::Internal, 9, k));
         EXPECT_EQ(spare[12], 0x00);
@@ -263,8 +263,8 @@ TEST(Blocks, OutOfRangeBlocksAreRefused) {
     };
     for (const auto& c : cases) {
         rig.Player().ResetCounters();
-        bool ok = c.write ? d.WriteBlock(c.block, buffer.data(), kNoNeighbour, kNoNeighbour)
-                          : d.ReadBlock(c.block, buffer.data(), true);
+        bool ok = c.write ? d.Flash().WriteBlock(c.block, buffer.data(), kNoNeighbour, kNoNeighbour)
+                          : d.Flash().ReadBlock(c.block, buffer.data(), true);
         EXPECT_FALSE(ok);
         EXPECT_EQ(d.LastError(), c.error) << c.block;
         EXPECT_EQ(rig.Player().RegisterWrites(), c.writes) << c.block;
@@ -279,16 +279,16 @@ TEST(Blocks, ACheckedReadCatchesACorruptPage) {
     ASSERT_TRUE(rig.Open());
     MemoryDevice& d = rig.Device();
     auto data = Pattern(3);
-    ASSERT_TRUE(d.WriteBlock(3, data.data(), kNoNeighbour, kNoNeighbour));
+    ASSERT_TRUE(d.Flash().WriteBlock(3, data.data(), kNoNeighbour, kNoNeighbour));
     rig.Player().BlockPage(MemoryType::Internal, 3, 40)[100] ^= 0x01;
     std::vector<uint8_t> back(kBlockSize);
-    EXPECT_FALSE(d.ReadBlock(3, back.data(), true));
+    EXPECT_FALSE(d.Flash().ReadBlock(3, back.data(), true));
     EXPECT_EQ(d.LastError(), DeviceError::PageChecksum);
-    EXPECT_TRUE(d.ReadBlock(3, back.data(), false));
+    EXPECT_TRUE(d.Flash().ReadBlock(3, back.data(), false));
     EXPECT_EQ(d.LastError(), DeviceError::None);
     EXPECT_EQ(back[40 * 512 + 100], data[40 * 512 + 100] ^ 0x01);
     // An erased block does not pass a checked read either.
-    EXPECT_FALSE(d.ReadBlock(4, back.data(), true));
+    EXPECT_FALSE(d.Flash().ReadBlock(4, back.data(), true));
     EXPECT_EQ(d.LastError(), DeviceError::PageChecksum);
     rig.Close();
 }
@@ -322,13 +322,13 @@ TEST(Blocks, VerificationRewritesUpToFiveTimes) {
         testkit::VirtualRig rig({0xE6});
         ASSERT_TRUE(rig.Open());
         MemoryDevice& d = rig.Device();
-        d.SetVerifyMode(c.mode);
+        d.Flash().SetVerifyMode(c.mode);
         auto data = Pattern(7);
         rig.Player().FailVerify(MemoryType::Internal, c.block, c.failures, c.page);
-        EXPECT_EQ(d.WriteBlock(c.block, data.data(), kNoNeighbour, 8), c.ok);
+        EXPECT_EQ(d.Flash().WriteBlock(c.block, data.data(), kNoNeighbour, 8), c.ok);
         EXPECT_EQ(d.LastError(), c.error);
         std::vector<uint8_t> back(kBlockSize);
-        EXPECT_EQ(d.ReadBlock(c.block, back.data(), true) && back == data, c.stored);
+        EXPECT_EQ(d.Flash().ReadBlock(c.block, back.data(), true) && back == data, c.stored);
         rig.Close();
     }
 }
@@ -361,13 +361,13 @@ TEST(Blocks, FlashFailuresNameTheirCause) {
         ASSERT_TRUE(rig.Open());
         c.fault(rig.Player(), c.type, c.block);
         auto data = Pattern(1);
-        EXPECT_FALSE(rig.Device().WriteBlock(c.block, data.data(), kNoNeighbour, kNoNeighbour)) << c.what;
+        EXPECT_FALSE(rig.Device().Flash().WriteBlock(c.block, data.data(), kNoNeighbour, kNoNeighbour)) << c.what;
         EXPECT_EQ(rig.Device().LastError(), c.error) << c.what;
         // The retrying wrapper does not retry a bad block.
         rig.Device().ClearError();
         rig.clock.Advance(1s);
         auto slept = rig.clock.TotalSlept();
-        bool retried = rig.Device().WriteBlockRetry(c.block, data.data(), kNoNeighbour, kNoNeighbour);
+        bool retried = rig.Device().Flash().WriteBlockRetry(c.block, data.data(), kNoNeighbour, kNoNeighbour);
         EXPECT_FALSE(retried) << c.what;
         EXPECT_EQ(rig.Device().LastError(), c.error) << c.what;
         if (c.error == DeviceError::BadBlock) {
@@ -387,7 +387,7 @@ TEST(WaitReady, GivesUpAfterOneSecondAcrossTheTickWrap) {
         auto before = rig.clock.TotalSlept();
         rig.Player().SetReadyStuck(true);
         std::vector<uint8_t> buffer(kBlockSize);
-        EXPECT_FALSE(rig.Device().ReadBlock(2, buffer.data(), false));
+        EXPECT_FALSE(rig.Device().Flash().ReadBlock(2, buffer.data(), false));
         EXPECT_EQ(rig.Device().LastError(), DeviceError::Timeout);
         auto waited = rig.clock.TotalSlept() - before;
         EXPECT_GE(waited, 999ms) << start;
@@ -415,24 +415,26 @@ TEST(RetryWrappers, IdentifyTheChipsAgainAndRetryOnce) {
     };
     for (const auto& c : cases) {
         testkit::VirtualRig rig({0xE6});
-        LossyDevice d(*rig.driver, rig.clock);
-        d.SetPort(kVirtualPortBase);
-        ASSERT_TRUE(d.OpenLink() && d.IdentifyChips());
+        LossyLink link(*rig.driver, rig.clock);
+        LinkFlash flash(link);
+        MemoryDevice d(flash, rig.clock, &link);
+        link.SetPort(kVirtualPortBase);
+        ASSERT_TRUE(d.OpenLink() && d.Flash().IdentifyChips());
         auto data = Pattern(12);
         if (!c.write) {
-            ASSERT_TRUE(d.WriteBlock(12, data.data(), kNoNeighbour, kNoNeighbour));
+            ASSERT_TRUE(d.Flash().WriteBlock(12, data.data(), kNoNeighbour, kNoNeighbour));
         }
         if (c.cancel) d.CancelEvent().Set();
-        d.loseAt = d.Operations() + 20000;  // in the middle of the block transfer
-        d.lostFor = c.lostFor;
+        link.loseAt = link.Operations() + 20000;  // in the middle of the block transfer
+        link.lostFor = c.lostFor;
         std::vector<uint8_t> back(kBlockSize);
         auto sleptBefore = rig.clock.TotalSlept();
-        bool ok = c.write ? d.WriteBlockRetry(12, data.data(), kNoNeighbour, kNoNeighbour)
-                          : d.ReadBlockRetry(12, back.data(), true);
+        bool ok = c.write ? d.Flash().WriteBlockRetry(12, data.data(), kNoNeighbour, kNoNeighbour)
+                          : d.Flash().ReadBlockRetry(12, back.data(), true);
         EXPECT_EQ(ok, c.ok) << c.what;
         EXPECT_EQ(d.LastError(), c.error) << c.what;
         if (c.ok) {
-            ASSERT_TRUE(d.ReadBlock(12, back.data(), true)) << c.what;
+            ASSERT_TRUE(d.Flash().ReadBlock(12, back.data(), true)) << c.what;
             EXPECT_EQ(back, data) << c.what;
             EXPECT_EQ(d.TotalBlocks(), 256) << c.what;
             // One time-out, then identification passes with their pauses.
@@ -454,11 +456,11 @@ TEST(FillBlock, ProgramsEveryPageWithTheValueAndAlwaysSucceeds) {
         MemoryDevice& d = rig.Device();
         auto data = Pattern(2);
         for (uint16_t block : {uint16_t(2), uint16_t(600)})
-            ASSERT_TRUE(d.WriteBlock(block, data.data(), kNoNeighbour, kNoNeighbour));
+            ASSERT_TRUE(d.Flash().WriteBlock(block, data.data(), kNoNeighbour, kNoNeighbour));
         for (uint16_t block : {uint16_t(2), uint16_t(600)}) {
             if (c.eraseFails) rig.Player().FailErase(MemoryType::Internal, block);
             d.SetLastError(DeviceError::Timeout);
-            EXPECT_TRUE(d.FillBlock(d.AddressOf(block), c.value));
+            EXPECT_TRUE(d.Flash().FillBlock(block, c.value));
             EXPECT_EQ(d.LastError(), DeviceError::None);
             if (c.eraseFails) continue;
             std::vector<uint8_t> page(kPageDataSize, c.value);
@@ -474,7 +476,7 @@ TEST(FillBlock, ProgramsEveryPageWithTheValueAndAlwaysSucceeds) {
         }
         // The neighbours are untouched.
         std::vector<uint8_t> back(kBlockSize);
-        EXPECT_FALSE(d.ReadBlock(3, back.data(), true));  // still erased
+        EXPECT_FALSE(d.Flash().ReadBlock(3, back.data(), true));  // still erased
         rig.Close();
     }
 }
@@ -503,7 +505,7 @@ TEST(IsGoodBlock, LooksAtTheFactoryMarkOfEveryEraseUnit) {
             rig.Player().BlockPage(MemoryType::Internal, c.block, c.markUnit * 16 + c.markPage)[512 + 5] = 0x00;
         rig.Player().SetReadyStuck(c.stuck);
         rig.Device().SetLastError(DeviceError::Unstable);
-        EXPECT_EQ(rig.Device().IsGoodBlock(rig.Device().AddressOf(c.block)), c.good) << c.what;
+        EXPECT_EQ(rig.Device().Flash().IsGoodBlock(c.block), c.good) << c.what;
         EXPECT_EQ(rig.Device().LastError(), c.error) << c.what;
         rig.Close();
     }
@@ -511,8 +513,8 @@ TEST(IsGoodBlock, LooksAtTheFactoryMarkOfEveryEraseUnit) {
     testkit::VirtualRig rig({0x75});
     ASSERT_TRUE(rig.Open());
     ASSERT_TRUE(rig.Player().MarkFactoryBad(MemoryType::Internal, 77));
-    EXPECT_FALSE(rig.Device().IsGoodBlock(rig.Device().AddressOf(77)));
-    EXPECT_TRUE(rig.Device().IsGoodBlock(rig.Device().AddressOf(78)));
+    EXPECT_FALSE(rig.Device().Flash().IsGoodBlock(77));
+    EXPECT_TRUE(rig.Device().Flash().IsGoodBlock(78));
     rig.Close();
 }
 
@@ -523,10 +525,10 @@ TEST(PowerCut, TheImageKeepsExactlyThePagesProgrammedBeforeIt) {
         ASSERT_TRUE(rig.Open());
         MemoryDevice& d = rig.Device();
         auto old = Pattern(1);
-        ASSERT_TRUE(d.WriteBlock(20, old.data(), kNoNeighbour, kNoNeighbour));
+        ASSERT_TRUE(d.Flash().WriteBlock(20, old.data(), kNoNeighbour, kNoNeighbour));
         auto data = Pattern(2);
         rig.Player().PowerCutAfter(cut);
-        EXPECT_FALSE(d.WriteBlock(20, data.data(), kNoNeighbour, kNoNeighbour)) << cut;
+        EXPECT_FALSE(d.Flash().WriteBlock(20, data.data(), kNoNeighbour, kNoNeighbour)) << cut;
         EXPECT_NE(d.LastError(), DeviceError::None);
         // Each page is either the old one, erased, or the new one complete; the new pages form
         // a prefix of the block.
@@ -550,9 +552,9 @@ TEST(PowerCut, TheImageKeepsExactlyThePagesProgrammedBeforeIt) {
         // Power back: the block is a clear checksum failure, never silently wrong data.
         rig.Player().Reconnect();
         d.ClearError();
-        ASSERT_TRUE(d.OpenLink() && d.IdentifyChips());
+        ASSERT_TRUE(d.OpenLink() && d.Flash().IdentifyChips());
         std::vector<uint8_t> back(kBlockSize);
-        bool ok = d.ReadBlock(20, back.data(), true);
+        bool ok = d.Flash().ReadBlock(20, back.data(), true);
         if (ok) {
             EXPECT_TRUE(back == old || back == data) << cut;
         } else {
@@ -579,14 +581,14 @@ TEST(RegisterTraffic, IsExactlyWhatTheProtocolPrescribes) {
         ASSERT_TRUE(rig.Open());
         auto data = Pattern(5);
         rig.Player().ResetCounters();
-        ASSERT_TRUE(rig.Device().WriteBlock(5, data.data(), kNoNeighbour, kNoNeighbour));
+        ASSERT_TRUE(rig.Device().Flash().WriteBlock(5, data.data(), kNoNeighbour, kNoNeighbour));
         EXPECT_EQ(rig.Player().RegisterWrites(),
                   probeW + greetW + c.units * eraseW + 64 * programW + readW);
         EXPECT_EQ(rig.Player().RegisterReads(),
                   probeR + greetR + c.units * eraseR + 64 * programR + readR);
         std::vector<uint8_t> back(kBlockSize);
         rig.Player().ResetCounters();
-        ASSERT_TRUE(rig.Device().ReadBlock(5, back.data(), true));
+        ASSERT_TRUE(rig.Device().Flash().ReadBlock(5, back.data(), true));
         EXPECT_EQ(rig.Player().RegisterWrites(), probeW + greetW + 64 * readW);
         EXPECT_EQ(rig.Player().RegisterReads(), probeR + greetR + 64 * readR);
         rig.Close();
@@ -599,10 +601,10 @@ TEST(BlockLock, KeepsBlockTransfersOfTwoDevicesApart) {
     // Two memories of one player written from two threads at once: each block arrives whole.
     testkit::VirtualRig rig({0xE6}, std::vector<uint8_t>{0xE6});
     MemoryDevice card(*rig.driver, rig.clock);
-    card.SetPort(kVirtualPortBase);
-    card.SetMemoryType(MemoryType::Card);
+    card.Link().SetPort(kVirtualPortBase);
+    card.Link().SetMemoryType(MemoryType::Card);
     ASSERT_TRUE(rig.Open());
-    ASSERT_TRUE(card.IdentifyChips());
+    ASSERT_TRUE(card.Flash().IdentifyChips());
     auto a = Pattern(21), b = Pattern(22);
     constexpr uint16_t kBlocks = 40;
     std::atomic<int> ready{0};
@@ -611,7 +613,7 @@ TEST(BlockLock, KeepsBlockTransfersOfTwoDevicesApart) {
         while (ready.load() < 2) std::this_thread::yield();  // start together
         bool ok = true;
         for (uint16_t n = 1; n <= kBlocks; ++n)
-            ok = d.WriteBlock(n, data.data(), kNoNeighbour, kNoNeighbour) && ok;
+            ok = d.Flash().WriteBlock(n, data.data(), kNoNeighbour, kNoNeighbour) && ok;
         return ok;
     };
     bool okB = false;
@@ -622,13 +624,13 @@ TEST(BlockLock, KeepsBlockTransfersOfTwoDevicesApart) {
     EXPECT_TRUE(okB);
     std::vector<uint8_t> back(kBlockSize);
     for (uint16_t n = 1; n <= kBlocks; ++n) {
-        ASSERT_TRUE(rig.Device().ReadBlock(n, back.data(), true));
+        ASSERT_TRUE(rig.Device().Flash().ReadBlock(n, back.data(), true));
         EXPECT_EQ(back, a) << n;
-        ASSERT_TRUE(card.ReadBlock(n, back.data(), true));
+        ASSERT_TRUE(card.Flash().ReadBlock(n, back.data(), true));
         EXPECT_EQ(back, b) << n;
     }
     // A thread holding the lock may still transfer blocks itself.
     std::lock_guard hold(BlockLock());
-    EXPECT_TRUE(rig.Device().ReadBlock(1, back.data(), true));
+    EXPECT_TRUE(rig.Device().Flash().ReadBlock(1, back.data(), true));
     rig.Close();
 }

@@ -7,7 +7,7 @@
 #include <thread>
 #include <vector>
 
-#include "memview/link/port/FindMxDevice.h"
+#include "memview/link/device/FindMxDevice.h"
 #include "memview/link/testing/VirtualRig.h"
 
 using namespace zanto;
@@ -73,9 +73,9 @@ private:
 
 // The link status the player gives now (0xC before the greeting and after the farewell).
 uint8_t LinkStatus(MemoryDevice& device) {
-    device.ResetLink();
-    device.SendCommand(0xA8);
-    return device.ReadByte() & 0x0F;
+    device.Link().ResetLink();
+    device.Link().SendCommand(0xA8);
+    return device.Link().ReadByte() & 0x0F;
 }
 
 }  // namespace
@@ -99,16 +99,16 @@ TEST(OpenLink, FailuresLeaveTheirError) {
     for (const auto& c : cases) {
         testkit::VirtualRig rig;
         MemoryDevice& d = rig.Device();
-        d.SetPort(c.port);
+        d.Link().SetPort(c.port);
         if (c.fault) c.fault(rig.Player());
         EXPECT_FALSE(d.OpenLink()) << c.what;
         EXPECT_EQ(d.LastError(), c.error) << c.what;
-        EXPECT_EQ(d.HoldsAcquisition(), c.acquires) << c.what;
+        EXPECT_EQ(d.Link().HoldsAcquisition(), c.acquires) << c.what;
         EXPECT_EQ(rig.driver->AcquireCount(), c.acquires ? 1 : 0) << c.what;
         d.CloseLink();
-        EXPECT_FALSE(d.HoldsAcquisition()) << c.what;
+        EXPECT_FALSE(d.Link().HoldsAcquisition()) << c.what;
         EXPECT_EQ(rig.driver->AcquireCount(), 0) << c.what;
-        EXPECT_EQ(d.LastLinkEnd(), rig.clock.CalendarSeconds()) << c.what;
+        EXPECT_EQ(d.Link().LastLinkEnd(), rig.clock.CalendarSeconds()) << c.what;
     }
 }
 
@@ -118,7 +118,7 @@ TEST(OpenLink, GreetsAndCloseLinkSaysFarewell) {
     EXPECT_EQ(LinkStatus(d), 0x0C);  // a player that has not been greeted
     ASSERT_TRUE(d.OpenLink());
     EXPECT_EQ(d.LastError(), DeviceError::None);
-    EXPECT_TRUE(d.HoldsAcquisition());
+    EXPECT_TRUE(d.Link().HoldsAcquisition());
     EXPECT_EQ(LinkStatus(d), 0x0A);
     d.CloseLink();
     EXPECT_EQ(rig.Player().ReadRegister(0), 0x00);  // data lines left low
@@ -128,12 +128,12 @@ TEST(OpenLink, GreetsAndCloseLinkSaysFarewell) {
 TEST(OpenLink, ThePortIsHeldFromTheFirstOpenToTheLastClose) {
     testkit::VirtualRig rig;
     MemoryDevice card(*rig.driver, rig.clock);
-    card.SetPort(kVirtualPortBase);
-    card.SetMemoryType(MemoryType::Card);
+    card.Link().SetPort(kVirtualPortBase);
+    card.Link().SetMemoryType(MemoryType::Card);
     // Another program on the same player.
     VirtualPortDriver other(std::make_shared<VirtualPlayer>(rig.dir.Path()));
     MemoryDevice outsider(other, rig.clock);
-    outsider.SetPort(kVirtualPortBase);
+    outsider.Link().SetPort(kVirtualPortBase);
 
     ASSERT_TRUE(rig.Device().OpenLink());
     ASSERT_TRUE(card.OpenLink());
@@ -159,7 +159,7 @@ TEST(OpenLink, AFailedOpenOfAnotherDeviceKeepsTheOpenLinksHold) {
     testkit::VirtualRig rig;
     ASSERT_TRUE(rig.Device().OpenLink());
     MemoryDevice stray(*rig.driver, rig.clock);
-    stray.SetPort(0x278);  // no such port listed: nothing acquired, nothing answers
+    stray.Link().SetPort(0x278);  // no such port listed: nothing acquired, nothing answers
     EXPECT_FALSE(stray.OpenLink());
     EXPECT_EQ(stray.LastError(), DeviceError::NotConnected);
     stray.CloseLink();
@@ -190,14 +190,14 @@ TEST(OpenLink, WaitsASecondWhenTheLastLinkEndedLessThanTwoSecondsAgo) {
 TEST(SetPort, ChangesNothingWhileAnErrorIsPending) {
     testkit::VirtualRig rig;
     MemoryDevice& d = rig.Device();
-    EXPECT_TRUE(d.SetPort(0x10278));
-    EXPECT_EQ(d.PortBase(), 0x278);
-    EXPECT_EQ(d.PortKind(), 1);
+    EXPECT_TRUE(d.Link().SetPort(0x10278));
+    EXPECT_EQ(d.Link().PortBase(), 0x278);
+    EXPECT_EQ(d.Link().PortKind(), 1);
     d.SetLastError(DeviceError::Timeout);
-    EXPECT_FALSE(d.SetPort(0x378));
-    EXPECT_EQ(d.Port(), 0x10278u);
-    EXPECT_EQ(d.SetMemoryType(MemoryType::Card), MemoryType::Internal);
-    EXPECT_EQ(d.SetMemoryType(MemoryType::Internal), MemoryType::Card);
+    EXPECT_FALSE(d.Link().SetPort(0x378));
+    EXPECT_EQ(d.Link().Port(), 0x10278u);
+    EXPECT_EQ(d.Link().SetMemoryType(MemoryType::Card), MemoryType::Internal);
+    EXPECT_EQ(d.Link().SetMemoryType(MemoryType::Internal), MemoryType::Card);
 }
 
 TEST(OpenLink, AnEcpPortRunsInStandardModeWhileTheLinkIsOpen) {
@@ -207,7 +207,7 @@ TEST(OpenLink, AnEcpPortRunsInStandardModeWhileTheLinkIsOpen) {
     driver.records = {{0x378, "PNP0401", "LPT1"}};
     driver.plain[0x378 + 0x402] = 0x35;
     MemoryDevice d(driver, rig.clock);
-    d.SetPort(0x10378);
+    d.Link().SetPort(0x10378);
     ASSERT_TRUE(d.OpenLink());
     EXPECT_EQ(driver.plain[0x378 + 0x402], 0x00);
     EXPECT_EQ(driver.claims, 1);

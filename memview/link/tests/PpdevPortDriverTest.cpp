@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "common/testing/TempDir.h"
-#include "memview/link/port/FindMxDevice.h"
+#include "memview/link/device/FindMxDevice.h"
 #include "memview/link/port/PpdevPortDriver.h"
 
 using namespace zanto;

@@ -10,7 +10,7 @@
 #include <iterator>
 #include <vector>
 
-#include "memview/link/protocol/LittleEndian.h"
+#include "memview/link/format/LittleEndian.h"
 #include "memview/link/testing/VirtualRig.h"
 
 using namespace zanto;
@@ -114,7 +114,7 @@ TEST(VirtualImage, AMalformedImageLeavesThePortSilent) {
         VirtualPortDriver driver(player);
         FakeClock clock;
         MemoryDevice d(driver, clock);
-        d.SetPort(kVirtualPortBase);
+        d.Link().SetPort(kVirtualPortBase);
         EXPECT_FALSE(d.OpenLink()) << c.what;
         EXPECT_EQ(d.LastError(), DeviceError::NotConnected) << c.what;
         d.CloseLink();
@@ -127,7 +127,7 @@ TEST(VirtualImage, WritesReachTheFileAtOnceInPageOrder) {
     ASSERT_TRUE(rig.Open());
     std::vector<uint8_t> data(kBlockSize);
     for (size_t i = 0; i < data.size(); ++i) data[i] = static_cast<uint8_t>(i / 512 + i);
-    ASSERT_TRUE(rig.Device().WriteBlock(600, data.data(), kNoNeighbour, kNoNeighbour));
+    ASSERT_TRUE(rig.Device().Flash().WriteBlock(600, data.data(), kNoNeighbour, kNoNeighbour));
     // Block 600 = block 88 of the chip at position 1, behind the whole 0x73 chip.
     auto bytes = ReadFile(rig.dir / "internal.flash");
     for (size_t k = 0; k < 64; ++k) {
@@ -139,10 +139,10 @@ TEST(VirtualImage, WritesReachTheFileAtOnceInPageOrder) {
     VirtualPortDriver other(std::make_shared<VirtualPlayer>(rig.dir.Path()));
     rig.Close();
     MemoryDevice d(other, rig.clock);
-    d.SetPort(kVirtualPortBase);
-    ASSERT_TRUE(d.OpenLink() && d.IdentifyChips());
+    d.Link().SetPort(kVirtualPortBase);
+    ASSERT_TRUE(d.OpenLink() && d.Flash().IdentifyChips());
     std::vector<uint8_t> back(kBlockSize);
-    ASSERT_TRUE(d.ReadBlock(600, back.data(), true));
+    ASSERT_TRUE(d.Flash().ReadBlock(600, back.data(), true));
     EXPECT_EQ(back, data);
     d.CloseLink();
 }
@@ -150,8 +150,8 @@ TEST(VirtualImage, WritesReachTheFileAtOnceInPageOrder) {
 TEST(VirtualNand, ProgrammingOnlyClearsBitsAndEraseWorksPerUnit) {
     testkit::VirtualRig rig({0xE6});  // erase units of 16 pages
     ASSERT_TRUE(rig.Open());
-    MemoryDevice& d = rig.Device();
-    const BlockAddress start = d.AddressOf(3);
+    LinkFlash& d = rig.Flash();
+    const BlockAddress start = d.Link().AddressOf(3);
     auto at = [&](unsigned page) {
         BlockAddress a = start;
         a.SetPageAddress(static_cast<uint16_t>(start.PageAddress() + page));
@@ -202,13 +202,13 @@ TEST(VirtualPlayerPacing, ASpeedLimitPacesThePayload) {
             driver->Player().SetSpeedLimit(c.limit);
         }
         MemoryDevice d(*driver, clock);
-        d.SetPort(kVirtualPortBase);
-        ASSERT_TRUE(d.OpenLink() && d.IdentifyChips());
+        d.Link().SetPort(kVirtualPortBase);
+        ASSERT_TRUE(d.OpenLink() && d.Flash().IdentifyChips());
         std::vector<uint8_t> data(kBlockSize, 0x42);
-        d.SetVerifyMode(VerifyMode::None);
+        d.Flash().SetVerifyMode(VerifyMode::None);
         auto before = clock.TotalSlept();
-        ASSERT_TRUE(d.WriteBlock(1, data.data(), kNoNeighbour, kNoNeighbour));
-        ASSERT_TRUE(d.ReadBlock(1, data.data(), true));
+        ASSERT_TRUE(d.Flash().WriteBlock(1, data.data(), kNoNeighbour, kNoNeighbour));
+        ASSERT_TRUE(d.Flash().ReadBlock(1, data.data(), true));
         EXPECT_EQ(data, std::vector<uint8_t>(kBlockSize, 0x42));
         // 2 x 64 pages of 528 bytes went over the link.
         const double expected = 2.0 * 64 * 528 / static_cast<double>(c.limit);
@@ -225,9 +225,9 @@ TEST(VirtualPortDriver, AnEmptyFolderGetsTheDefaultPlayer) {
     FakeClock clock;
     for (MemoryType type : {MemoryType::Internal, MemoryType::Card}) {
         MemoryDevice d(driver, clock);
-        d.SetPort(kVirtualPortBase);
-        d.SetMemoryType(type);
-        ASSERT_TRUE(d.OpenLink() && d.IdentifyChips());
+        d.Link().SetPort(kVirtualPortBase);
+        d.Link().SetMemoryType(type);
+        ASSERT_TRUE(d.OpenLink() && d.Flash().IdentifyChips());
         EXPECT_EQ(d.TotalBlocks(), type == MemoryType::Internal ? 1536 : 1024);
         d.CloseLink();
     }
@@ -259,16 +259,16 @@ TEST(VirtualFaultsFile, FaultsComeFromTheFolder) {
         FakeClock clock;
         VirtualPortDriver driver(dir.Path(), clock);
         MemoryDevice d(driver, clock);
-        d.SetPort(kVirtualPortBase);
-        d.SetMemoryType(c.type);
+        d.Link().SetPort(kVirtualPortBase);
+        d.Link().SetMemoryType(c.type);
         std::vector<uint8_t> data(kBlockSize, 0x33);
-        bool ok = d.OpenLink() && d.IdentifyChips() && d.ReadBlock(2, data.data(), false) &&
-                  d.WriteBlock(3, data.data(), kNoNeighbour, kNoNeighbour);
+        bool ok = d.OpenLink() && d.Flash().IdentifyChips() && d.Flash().ReadBlock(2, data.data(), false) &&
+                  d.Flash().WriteBlock(3, data.data(), kNoNeighbour, kNoNeighbour);
         EXPECT_EQ(d.LastError(), c.error) << c.faults;
         if (c.error == DeviceError::None) {
             EXPECT_TRUE(ok);
-            EXPECT_FALSE(d.IsGoodBlock(d.AddressOf(5)));
-            EXPECT_TRUE(d.IsGoodBlock(d.AddressOf(4)));
+            EXPECT_FALSE(d.Flash().IsGoodBlock(5));
+            EXPECT_TRUE(d.Flash().IsGoodBlock(4));
         }
         d.CloseLink();
     }
@@ -289,7 +289,7 @@ TEST(VirtualFaultsFile, AMalformedListAppliesNothing) {
         // The valid first line was not applied either.
         ASSERT_TRUE(rig.Open());
         std::vector<uint8_t> data(kBlockSize, 0x44);
-        EXPECT_TRUE(rig.Device().WriteBlock(1, data.data(), kNoNeighbour, kNoNeighbour)) << line;
+        EXPECT_TRUE(rig.Device().Flash().WriteBlock(1, data.data(), kNoNeighbour, kNoNeighbour)) << line;
         rig.Close();
     }
 }

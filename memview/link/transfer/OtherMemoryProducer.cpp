@@ -23,8 +23,8 @@ void Produce(TransferRecord& record, PortDriver& driver, Clock& clock) {
     record.total = -1;
     if (record.cancel.IsSet()) return;
     const PortValue port = static_cast<PortValue>(record.count);
-    other.SetPort(port);
-    other.SetMemoryType(record.sourceMemory);
+    other.Link().SetPort(port);
+    other.Link().SetMemoryType(record.sourceMemory);
     if (!other.Refresh()) {
         record.HandOverFailure();
         return;
@@ -51,7 +51,7 @@ void Produce(TransferRecord& record, PortDriver& driver, Clock& clock) {
         for (int attempt = 0; attempt < kReadAttempts && !read; ++attempt) {
             if (record.cancel.IsSet()) return;
             other.ClearError();
-            read = other.ReadBlockRetry(static_cast<uint16_t>(b), block.data(), true);
+            read = other.Flash().ReadBlockRetry(static_cast<uint16_t>(b), block.data(), true);
         }
         if (!read) {
             record.HandOverFailure();

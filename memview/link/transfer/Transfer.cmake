@@ -1,7 +1,7 @@
 # The transfer engine's part of the link library: it fetches web addresses with libcurl, loaded
 # on the first fetch (only its header is needed to build).
 find_package(CURL REQUIRED)
-target_include_directories(memview_link PRIVATE ${CURL_INCLUDE_DIRS})
+target_include_directories(memview_link_transfer PRIVATE ${CURL_INCLUDE_DIRS})
 target_link_libraries(memview_link PRIVATE ${CMAKE_DL_LIBS})
 
 if(EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/tests/transfer/CMakeLists.txt)

@@ -120,9 +120,9 @@ bool TransferEngine::WriteFile(int index, const std::string& source, ProgressSin
         } else if ((former == 4 || former == 5) && (source == "0" || source == "1")) {
             record_.sourceMemory = source == "1" ? MemoryType::Card : MemoryType::Internal;
             record_.source = entry->name;
-            record_.count = static_cast<int64_t>(device_.Port());
+            record_.count = static_cast<int64_t>(device_.Link().Port());
             producer_ = std::thread([this] {
-                OtherMemoryProducer(record_, device_.Driver(), device_.GetClock());
+                OtherMemoryProducer(record_, device_.Link().Driver(), device_.GetClock());
             });
             started = true;
         } else if (former == 6) {

@@ -12,7 +12,7 @@
 
 #include "memview/link/device/MemoryDevice.h"
 #include "memview/link/transfer/Producers.h"
-#include "memview/link/transfer/ProgressSink.h"
+#include "memview/link/protocol/ProgressSink.h"
 #include "memview/link/transfer/TransferRecord.h"
 
 namespace zanto {

@@ -10,7 +10,7 @@
 #include <mutex>
 #include <string>
 
-#include "memview/link/protocol/FlashGeometry.h"
+#include "memview/link/format/FlashGeometry.h"
 #include "memview/link/device/ManualResetEvent.h"
 
 namespace zanto {

@@ -5,8 +5,8 @@
 // same thread in every batch here).
 #include <string>
 
-#include "memview/link/device/DeviceError.h"
-#include "memview/link/transfer/ProgressSink.h"
+#include "memview/link/protocol/DeviceError.h"
+#include "memview/link/protocol/ProgressSink.h"
 
 namespace zanto {
 

@@ -15,9 +15,9 @@
 #include "common/testing/ScopedVariable.h"
 #include "common/testing/TempDir.h"
 #include "memview/link/port/DeviceClock.h"
-#include "memview/link/port/PortDriver.h"
-#include "memview/link/port/VirtualPlayer.h"
-#include "memview/link/port/VirtualPortDriver.h"
+#include "memview/link/drivers/ProcessPortDriver.h"
+#include "memview/link/virtual/VirtualPlayer.h"
+#include "memview/link/drivers/VirtualPortDriver.h"
 #include "memview/link/transfer/TransferBatches.h"
 #include "memview/window/MediaMemoryFrm.h"
 #include "memview/window/MediaMemoryView.h"
@@ -67,8 +67,8 @@ struct Rig {
     }
     std::unique_ptr<MemoryDevice> Device(MemoryType t) {
         auto d = std::make_unique<MemoryDevice>(ProcessPortDriver(), ProcessDeviceClock());
-        d->SetPort(kVirtualPortBase);
-        d->SetMemoryType(t);
+        d->Link().SetPort(kVirtualPortBase);
+        d->Link().SetMemoryType(t);
         return d;
     }
     std::string Mp3(const std::string& name, size_t size) {

@@ -31,9 +31,9 @@
 #include "common/ui/MxListCtrlEx.h"
 #include "common/ui/SkinCallbacks.h"
 #include "memview/link/port/DeviceClock.h"
-#include "memview/link/port/PortDriver.h"
-#include "memview/link/port/VirtualPlayer.h"
-#include "memview/link/port/VirtualPortDriver.h"
+#include "memview/link/drivers/ProcessPortDriver.h"
+#include "memview/link/virtual/VirtualPlayer.h"
+#include "memview/link/drivers/VirtualPortDriver.h"
 #include "memview/link/transfer/TransferBatches.h"
 #include "memview/link/transfer/TransferEngine.h"
 #include "memview/window/MediaCommand.h"
@@ -218,8 +218,8 @@ protected:
 
     std::unique_ptr<MemoryDevice> NewDevice(MemoryType type) {
         auto device = std::make_unique<MemoryDevice>(ProcessPortDriver(), ProcessDeviceClock());
-        device->SetPort(kVirtualPortBase);
-        device->SetMemoryType(type);
+        device->Link().SetPort(kVirtualPortBase);
+        device->Link().SetMemoryType(type);
         return device;
     }
 

@@ -14,9 +14,9 @@
 #include "common/testing/MusicFixtures.h"
 #include "common/testing/TempDir.h"
 #include "common/testing/WaitFor.h"
-#include "memview/link/port/VirtualPlayer.h"
 #include "common/testing/ToolRun.h"
 #include "memview/link/transfer/Converter.h"
+#include "memview/link/virtual/VirtualPlayer.h"
 
 using namespace zanto;
 using namespace zanto::testkit;

@@ -34,9 +34,9 @@ protected:
         auto player = std::make_shared<VirtualPlayer>(player_.Path(), clock_);
         VirtualPortDriver driver(player);
         MemoryDevice d(driver, clock_);
-        d.SetPort(kVirtualPortBase);
+        d.Link().SetPort(kVirtualPortBase);
         ASSERT_TRUE(d.Refresh()) << DeviceErrorName(d.LastError());
-        bool ok = d.OpenLink() && d.IdentifyChips();
+        bool ok = d.OpenLink() && d.Flash().IdentifyChips();
         uint8_t seed = 1;
         for (const auto& [name, size] : files) ok = ok && StoreFile(d, name, Pattern(size, seed++)) >= 0;
         d.CloseLink();
@@ -182,13 +182,13 @@ TEST_F(Kp50DeviceCommandsTest, AnOlderFormatIsNamedAndConvertedByInit) {
         auto player = std::make_shared<VirtualPlayer>(player_.Path(), clock_);
         VirtualPortDriver driver(player);
         MemoryDevice d(driver, clock_);
-        d.SetPort(kVirtualPortBase);
+        d.Link().SetPort(kVirtualPortBase);
         DirectoryImage older;
         MakeEmptyDirectory(older, 256, 1000);
         older.SetVersion(0x00FF);
         older.ComputeChecksums();
-        ASSERT_TRUE(d.OpenLink() && d.IdentifyChips());
-        ASSERT_TRUE(d.WriteBlock(0, older.Bytes(), 0xFFFF, 0xFFFF));
+        ASSERT_TRUE(d.OpenLink() && d.Flash().IdentifyChips());
+        ASSERT_TRUE(d.Flash().WriteBlock(0, older.Bytes(), 0xFFFF, 0xFFFF));
         d.CloseLink();
     }
     ToolRun ls = Kp50("ls");

@@ -9,7 +9,7 @@
 
 #include "common/testing/TempDir.h"
 #include "common/testing/ToolRun.h"
-#include "memview/link/port/VirtualPortDriver.h"
+#include "memview/link/drivers/VirtualPortDriver.h"
 
 using namespace zanto;
 using namespace zanto::testkit;

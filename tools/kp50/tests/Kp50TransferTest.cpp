@@ -53,8 +53,8 @@ protected:
         b.player = std::make_shared<VirtualPlayer>(player_.Path(), clock_);
         b.driver = std::make_unique<VirtualPortDriver>(b.player);
         b.device = std::make_unique<MemoryDevice>(*b.driver, clock_);
-        b.device->SetPort(kVirtualPortBase);
-        b.device->SetMemoryType(type);
+        b.device->Link().SetPort(kVirtualPortBase);
+        b.device->Link().SetMemoryType(type);
         return b;
     }
     std::vector<std::string> Names(MemoryType type = MemoryType::Internal) {

@@ -59,19 +59,19 @@ void BlockThroughTheKernel(benchmark::State& state, bool write) {
     Served s;
     FakeClock clock;
     MemoryDevice device(s.driver, clock);
-    device.SetPort(kServedPort);
-    if (!s.ok || !device.OpenLink() || !device.IdentifyChips()) {
+    device.Link().SetPort(kServedPort);
+    if (!s.ok || !device.OpenLink() || !device.Flash().IdentifyChips()) {
         state.SkipWithError(("served port unavailable: " + s.why).c_str());
         return;
     }
     std::vector<uint8_t> data(kBlockSize), read(kBlockSize);
     for (size_t i = 0; i < data.size(); ++i) data[i] = static_cast<uint8_t>(i * 31 + (i >> 9));
-    if (!write) device.WriteBlock(1, data.data(), kNoNeighbour, kNoNeighbour);
+    if (!write) device.Flash().WriteBlock(1, data.data(), kNoNeighbour, kNoNeighbour);
     const uint64_t before = s.driver.IoctlCount();
     uint64_t blocks = 0;
     for (auto _ : state) {
-        const bool ok = write ? device.WriteBlock(1, data.data(), kNoNeighbour, kNoNeighbour)
-                              : device.ReadBlock(1, read.data(), true);
+        const bool ok = write ? device.Flash().WriteBlock(1, data.data(), kNoNeighbour, kNoNeighbour)
+                              : device.Flash().ReadBlock(1, read.data(), true);
         if (!ok) {
             state.SkipWithError(DeviceErrorName(device.LastError()));
             break;

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "common/testing/TempDir.h"
-#include "memview/link/port/VirtualPortDriver.h"
+#include "memview/link/drivers/VirtualPortDriver.h"
 #include "tools/portserve/PortServer.h"
 #include "tools/portserve/PpdevPortModel.h"
 

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "common/testing/TempDir.h"
-#include "memview/link/port/VirtualPlayer.h"
+#include "memview/link/virtual/VirtualPlayer.h"
 #include "tools/portserve/PpdevPortModel.h"
 
 using namespace zanto;

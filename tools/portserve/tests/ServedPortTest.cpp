@@ -17,7 +17,7 @@
 
 #include "common/testing/WaitFor.h"
 #include "memview/link/device/MemoryDevice.h"
-#include "memview/link/port/FindMxDevice.h"
+#include "memview/link/device/FindMxDevice.h"
 #include "memview/link/port/PpdevPortDriver.h"
 #include "memview/link/tests/transfer/TransferTestKit.h"
 #include "common/testing/ToolRun.h"
@@ -87,7 +87,7 @@ bool Mounted(const std::string& path) {
 // The real driver and a device on the served port, as a program's link has them.
 struct Linked {
     explicit Linked(const ServedPortRig& rig) : driver(rig.ProcDir(), rig.MountPoint()) {
-        device.SetPort(kServedPort);
+        device.Link().SetPort(kServedPort);
     }
     FakeClock clock;
     PpdevPortDriver driver;
@@ -103,7 +103,7 @@ protected:
             FakeClock clock;
             VirtualPortDriver direct(rig_.PlayerDir(), clock);
             MemoryDevice device(direct, clock);
-            device.SetPort(kVirtualPortBase);
+            device.Link().SetPort(kVirtualPortBase);
             ASSERT_TRUE(device.InitializeQuick()) << DeviceErrorName(device.LastError());
         }
         std::string why;
@@ -137,7 +137,7 @@ protected:
         FakeClock clock;
         VirtualPortDriver direct(std::shared_ptr<VirtualPlayer>(&rig_.Player(), [](VirtualPlayer*) {}));
         MemoryDevice device(direct, clock);
-        device.SetPort(kVirtualPortBase);
+        device.Link().SetPort(kVirtualPortBase);
         if (!device.Refresh()) return {"<unreadable: " + std::string(DeviceErrorName(device.LastError())) + ">"};
         std::vector<std::string> names;
         for (int i = 0; i < device.PlayCount(); ++i) names.push_back(device.Entry(i)->name);
@@ -214,7 +214,7 @@ TEST_F(ServedPortTest, OneIoctlPerRegisterAccessAndThePortModeComesBack) {
     PpdevPortDriver& driver = link.driver;
     MemoryDevice& device = link.device;
     ASSERT_TRUE(device.OpenLink()) << DeviceErrorName(device.LastError());
-    ASSERT_TRUE(device.IdentifyChips());
+    ASSERT_TRUE(device.Flash().IdentifyChips());
     EXPECT_TRUE(rig_.Port().HeldExclusively());
     EXPECT_EQ(rig_.Port().Mode(), IEEE1284_MODE_COMPAT);
 
@@ -225,8 +225,8 @@ TEST_F(ServedPortTest, OneIoctlPerRegisterAccessAndThePortModeComesBack) {
         std::function<bool()> run;
     };
     const Transfer transfers[] = {
-        {"block written", [&] { return device.WriteBlock(3, data.data(), kNoNeighbour, kNoNeighbour); }},
-        {"block read", [&] { return device.ReadBlock(3, read.data(), true); }},
+        {"block written", [&] { return device.Flash().WriteBlock(3, data.data(), kNoNeighbour, kNoNeighbour); }},
+        {"block read", [&] { return device.Flash().ReadBlock(3, read.data(), true); }},
     };
     for (const Transfer& t : transfers) {
         VirtualPlayer& player = rig_.Player();
@@ -250,11 +250,11 @@ TEST_F(ServedPortTest, TheDriverLetsGoOfAPortThatStopsAnswering) {
     PpdevPortDriver& driver = link.driver;
     MemoryDevice& device = link.device;
     ASSERT_TRUE(device.OpenLink()) << DeviceErrorName(device.LastError());
-    ASSERT_TRUE(device.IdentifyChips());
+    ASSERT_TRUE(device.Flash().IdentifyChips());
     rig_.Stop();  // the server goes, the claimed descriptor stays open
 
     std::vector<uint8_t> data(kBlockSize, 0x5A);
-    EXPECT_FALSE(device.WriteBlock(2, data.data(), kNoNeighbour, kNoNeighbour));
+    EXPECT_FALSE(device.Flash().WriteBlock(2, data.data(), kNoNeighbour, kNoNeighbour));
     EXPECT_EQ(device.LastError(), DeviceError::NotConnected);
     // No request goes to the kernel any more: the port reads as an empty bus.
     const uint64_t ioctls = driver.IoctlCount();

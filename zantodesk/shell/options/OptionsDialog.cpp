@@ -20,12 +20,13 @@
 #include "common/Settings.h"
 #include "common/convert/ConvertOptions.h"
 #include "common/ui/SkinCallbacks.h"
-#include "memview/link/port/FindMxDevice.h"
+#include "memview/link/device/FindMxDevice.h"
+#include "memview/link/drivers/ProcessPortDriver.h"
 #include "plugins/host/PluginHost.h"
-#include "zantodesk/windows/WindowKinds.h"
+#include "skin/SkinMessageBox.h"
 #include "zantodesk/shell/options/ConversionGroup.h"
 #include "zantodesk/shell/options/RegisterPluginDialog.h"
-#include "skin/SkinMessageBox.h"
+#include "zantodesk/windows/WindowKinds.h"
 
 namespace zanto::shell {
 namespace {

@@ -16,8 +16,8 @@
 #include "common/testing/TempDir.h"
 #include "memview/link/transfer/Additions.h"
 #include "memview/link/transfer/TransferBatches.h"
-#include "memview/link/port/VirtualPlayer.h"
-#include "memview/link/port/VirtualPortDriver.h"
+#include "memview/link/virtual/VirtualPlayer.h"
+#include "memview/link/drivers/VirtualPortDriver.h"
 
 using namespace zanto;
 using namespace zanto::testkit;
@@ -53,7 +53,7 @@ struct Rig {
         player = std::make_shared<VirtualPlayer>(dir.Path(), Clock::System());
         driver = std::make_unique<VirtualPortDriver>(player);
         device = std::make_unique<MemoryDevice>(*driver, fake);
-        device->SetPort(kVirtualPortBase);
+        device->Link().SetPort(kVirtualPortBase);
         device->InitializeQuick();
         player->SetSpeedLimit(speedLimit);
     }

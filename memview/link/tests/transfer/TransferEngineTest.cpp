@@ -406,7 +406,7 @@ TEST(TransferEngineOtherMemoryTest, CopiesAFileFromTheOtherMemory) {
 
     // The card's device on the same player.
     auto card = internal.NewDevice();
-    card->SetMemoryType(MemoryType::Card);
+    card->Link().SetMemoryType(MemoryType::Card);
     ASSERT_TRUE(card->InitializeQuick()) << DeviceErrorName(card->LastError());
     ASSERT_TRUE(card->Refresh());
     int index = card->AddEntry("song.mp3", kMp3Header, uint32_t(bytes.size()),
@@ -416,7 +416,7 @@ TEST(TransferEngineOtherMemoryTest, CopiesAFileFromTheOtherMemory) {
     ASSERT_TRUE(internal.InLink(*card, [&] { return cardEngine.WriteFile(index, "0", nullptr); }))
         << DeviceErrorName(card->LastError());
     auto check = internal.NewDevice();
-    check->SetMemoryType(MemoryType::Card);
+    check->Link().SetMemoryType(MemoryType::Card);
     ASSERT_TRUE(check->Refresh());
     ASSERT_EQ(check->PlayCount(), 1);
     std::string out = internal.dir() / "back.mp3";

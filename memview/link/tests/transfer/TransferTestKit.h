@@ -10,7 +10,7 @@
 
 #include "common/testing/MpegFixtures.h"
 #include "memview/link/device/MemoryDevice.h"
-#include "memview/link/transfer/ProgressSink.h"
+#include "memview/link/protocol/ProgressSink.h"
 #include "memview/link/tests/DeviceRig.h"
 
 namespace zanto::testkit {

@@ -10,7 +10,7 @@
 #include <filesystem>
 #include <memory>
 
-#include "memview/link/port/VirtualPortDriver.h"
+#include "memview/link/drivers/VirtualPortDriver.h"
 #include "memview/link/transfer/Additions.h"
 #include "memview/link/transfer/TransferBatches.h"
 #include "memview/link/tests/transfer/TransferTestKit.h"
@@ -40,7 +40,7 @@ public:
         player_ = std::make_shared<VirtualPlayer>(rig.dir().Path(), rig.clock);
         driver_ = std::make_shared<VirtualPortDriver>(player_);
         device_ = std::make_unique<MemoryDevice>(*driver_, rig.clock);
-        device_->SetPort(kVirtualPortBase);
+        device_->Link().SetPort(kVirtualPortBase);
         engine_ = std::make_unique<TransferEngine>(*device_);
         data_ = Mp3Bytes(40000, uint8_t(17 * number));
         source_ = rig.dir() / name_;

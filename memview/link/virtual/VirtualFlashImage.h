@@ -10,7 +10,7 @@
 #include <cstdint>
 #include <string>
 
-#include "memview/link/protocol/FlashGeometry.h"
+#include "memview/link/format/FlashGeometry.h"
 
 namespace zanto {
 

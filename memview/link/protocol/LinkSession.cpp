@@ -1,11 +1,21 @@
-// Byte and link level of the protocol: strobes, nibble reads, probe, greeting, chip identification.
-#include <array>
+#include "memview/link/protocol/LinkSession.h"
 
-#include "memview/link/device/MemoryDevice.h"
+#include <array>
+#include <ctime>
 
 namespace zanto {
 
 namespace {
+
+// Calendar seconds of 1 January 1980, 00:00 local time: "no link has ended yet".
+int64_t Start1980() {
+    std::tm t{};
+    t.tm_year = 80;
+    t.tm_mon = 0;
+    t.tm_mday = 1;
+    t.tm_isdst = -1;
+    return static_cast<int64_t>(std::mktime(&t));
+}
 
 // Status register -> nibble: undo the port's inversion of bit 7, then bits 7,6,5,4 carry nibble
 // bits 0,1,2,3.
@@ -33,7 +43,72 @@ uint32_t TickMs(Clock& clock) {
 
 }  // namespace
 
-void MemoryDevice::SendCommand(uint8_t command) {
+LinkSession::LinkSession(PortDriver& driver, Clock& clock)
+    : driver_(driver), clock_(clock), lastLinkEnd_(Start1980()) {}
+
+LinkSession::~LinkSession() = default;
+
+uint8_t LinkSession::ReadRegister(uint16_t offset) {
+    return driver_.ReadRegister(static_cast<uint16_t>(portBase_ + offset));
+}
+
+bool LinkSession::WriteRegister(uint16_t offset, uint8_t value) {
+    driver_.WriteRegister(static_cast<uint16_t>(portBase_ + offset), value);
+    return true;
+}
+
+bool LinkSession::SetPort(PortValue port) {
+    if (lastError_ != DeviceError::None) return false;
+    portBase_ = PortBaseOf(port);
+    portKind_ = PortKindOf(port);
+    return true;
+}
+
+MemoryType LinkSession::SetMemoryType(MemoryType type) {
+    MemoryType previous = memoryType_;
+    memoryType_ = type;
+    return previous;
+}
+
+bool LinkSession::OpenLink() {
+    if (clock_.CalendarSeconds() - lastLinkEnd_ < 2) Pause(std::chrono::milliseconds(1000));
+
+    // A second OpenLink without CloseLink keeps the one acquisition it already holds, so the
+    // shared count cannot be left raised for good.
+    if (!holdsAcquisition_) {
+        const std::string slot = driver_.SlotNameOf(portBase_);
+        if (!slot.empty()) {
+            if (!driver_.Acquire(slot)) {
+                lastError_ = DeviceError::PortBusy;
+                return false;
+            }
+            holdsAcquisition_ = true;
+        }
+    }
+    if (portKind_ == kPortKindEcp) {
+        savedEcp_ = ReadRegister(kEcpControlRegister);
+        WriteRegister(kEcpControlRegister, 0);
+    }
+    if (portBase_ == 0xFFFF) {
+        lastError_ = DeviceError::NoPort;
+        return false;
+    }
+    return Handshake();
+}
+
+bool LinkSession::CloseLink() {
+    if (holdsAcquisition_) {
+        Farewell();
+        WriteRegister(kDataRegister, 0);
+        if (portKind_ == kPortKindEcp) WriteRegister(kEcpControlRegister, savedEcp_);
+        driver_.Release();
+        holdsAcquisition_ = false;
+    }
+    lastLinkEnd_ = clock_.CalendarSeconds();
+    return true;
+}
+
+void LinkSession::SendCommand(uint8_t command) {
     OutRegister(kDataRegister, command);
     control_ |= kCommandStrobe;
     WriteControl();
@@ -41,7 +116,7 @@ void MemoryDevice::SendCommand(uint8_t command) {
     WriteControl();
 }
 
-void MemoryDevice::SendData(uint8_t data) {
+void LinkSession::SendData(uint8_t data) {
     OutRegister(kDataRegister, data);
     control_ &= static_cast<uint8_t>(~kDataStrobe);
     WriteControl();
@@ -49,13 +124,13 @@ void MemoryDevice::SendData(uint8_t data) {
     WriteControl();
 }
 
-void MemoryDevice::SendDataFast(uint8_t data) {
+void LinkSession::SendDataFast(uint8_t data) {
     OutRegister(kDataRegister, data);
     control_ ^= kDataStrobe;
     WriteControl();
 }
 
-void MemoryDevice::SendDataFast(const uint8_t* data, size_t count) {
+void LinkSession::SendDataFast(const uint8_t* data, size_t count) {
     if (!DirectRegisters()) {
         for (size_t i = 0; i < count; ++i) SendDataFast(data[i]);
         return;
@@ -74,7 +149,7 @@ void MemoryDevice::SendDataFast(const uint8_t* data, size_t count) {
     driver_.AccessRegisters(run, 2 * count);
 }
 
-void MemoryDevice::ReadBytes(uint8_t* out, size_t count) {
+void LinkSession::ReadBytes(uint8_t* out, size_t count) {
     if (!DirectRegisters()) {
         for (size_t i = 0; i < count; ++i) out[i] = ReadByte();
         return;
@@ -100,7 +175,7 @@ void MemoryDevice::ReadBytes(uint8_t* out, size_t count) {
     if (count > 0) control_ = high;
 }
 
-uint8_t MemoryDevice::ReadByte() {
+uint8_t LinkSession::ReadByte() {
     control_ &= static_cast<uint8_t>(~kDataStrobe);
     WriteControl();
     InRegister(kStatusRegister);  // the first read lets the lines settle
@@ -112,12 +187,12 @@ uint8_t MemoryDevice::ReadByte() {
     return static_cast<uint8_t>((high << 4) | low);
 }
 
-void MemoryDevice::ResetLink() {
+void LinkSession::ResetLink() {
     control_ = kDataStrobe;
     WriteControl();
 }
 
-bool MemoryDevice::WaitReady() {
+bool LinkSession::WaitReady() {
     if (InRegister(kStatusRegister) & kStatusReady) return true;
     const uint32_t start = TickMs(clock_);
     for (unsigned polls = 1;; ++polls) {
@@ -131,14 +206,14 @@ bool MemoryDevice::WaitReady() {
     }
 }
 
-bool MemoryDevice::Probe() {
+bool LinkSession::Probe() {
     ResetLink();
     SendCommand(0xA8);
     uint8_t low = ReadByte() & 0x0F;
     return low == 0x0C || low == 0x0A;
 }
 
-bool MemoryDevice::Greet() {
+bool LinkSession::Greet() {
     SendCommand(0xAD);
     SendData(0x55);
     SendCommand(0xAE);
@@ -147,12 +222,28 @@ bool MemoryDevice::Greet() {
     return (ReadByte() & 0x0F) == 0x0A;
 }
 
-void MemoryDevice::Farewell() {
+bool LinkSession::Handshake() {
+    if (!Probe()) {
+        lastError_ = DeviceError::NotConnected;
+        return false;
+    }
+    if (!Greet()) {
+        lastError_ = DeviceError::HandshakeFailed;
+        return false;
+    }
+    return true;
+}
+
+uint8_t LinkSession::ChipSelectOf(const BlockAddress& address) const {
+    return ChipSelectCode(memoryType_, address.Position());
+}
+
+void LinkSession::Farewell() {
     SendCommand(0xAD);
     SendData(0xFF);
 }
 
-bool MemoryDevice::IdentifyPass() {
+bool LinkSession::IdentifyPass() {
     lastError_ = DeviceError::None;
     chips_ = ChipTable{};
     const size_t positions = ChipPositions(memoryType_);
@@ -179,7 +270,7 @@ bool MemoryDevice::IdentifyPass() {
     return true;
 }
 
-bool MemoryDevice::IdentifyChips() {
+bool LinkSession::IdentifyChips() {
     // Two passes must see chips. Up to five passes for the first; after it, up to four more.
     int found = 0;
     int passesLeft = 5;

@@ -1,4 +1,4 @@
-#include "memview/link/protocol/FlashGeometry.h"
+#include "memview/link/format/FlashGeometry.h"
 
 namespace zanto {
 

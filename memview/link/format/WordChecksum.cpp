@@ -1,6 +1,6 @@
-#include "memview/link/protocol/WordChecksum.h"
+#include "memview/link/format/WordChecksum.h"
 
-#include "memview/link/protocol/LittleEndian.h"
+#include "memview/link/format/LittleEndian.h"
 
 namespace zanto {
 

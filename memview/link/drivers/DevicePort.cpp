@@ -1,7 +1,7 @@
-#include "memview/link/port/DevicePort.h"
+#include "memview/link/drivers/DevicePort.h"
 
 #include "common/Settings.h"
-#include "memview/link/port/VirtualPortDriver.h"
+#include "memview/link/drivers/VirtualPortDriver.h"
 
 namespace zanto {
 

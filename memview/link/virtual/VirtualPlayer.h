@@ -16,9 +16,9 @@
 #include <vector>
 
 #include "common/Clock.h"
-#include "memview/link/port/PortDriver.h"
-#include "memview/link/protocol/FlashGeometry.h"
-#include "memview/link/port/VirtualFlashImage.h"
+#include "memview/link/format/RegisterAccess.h"
+#include "memview/link/format/FlashGeometry.h"
+#include "memview/link/virtual/VirtualFlashImage.h"
 
 namespace zanto {
 

@@ -1,4 +1,4 @@
-#include "memview/link/port/VirtualPlayer.h"
+#include "memview/link/virtual/VirtualPlayer.h"
 
 #include <signal.h>
 #include <unistd.h>
@@ -8,9 +8,9 @@
 #include <sstream>
 
 #include "common/Paths.h"
-#include "memview/link/directory/FormatCheck.h"
-#include "memview/link/protocol/LittleEndian.h"
-#include "memview/link/protocol/WordChecksum.h"
+#include "memview/link/format/CardSignature.h"
+#include "memview/link/format/LittleEndian.h"
+#include "memview/link/format/WordChecksum.h"
 
 namespace zanto {
 

@@ -7,7 +7,7 @@
 
 #include "common/Clock.h"
 #include "memview/link/port/PortDriver.h"
-#include "memview/link/port/VirtualPlayer.h"
+#include "memview/link/virtual/VirtualPlayer.h"
 
 namespace zanto {
 

@@ -1,4 +1,4 @@
-#include "memview/link/port/VirtualFlashImage.h"
+#include "memview/link/virtual/VirtualFlashImage.h"
 
 #include <fcntl.h>
 #include <sys/mman.h>
@@ -8,7 +8,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "memview/link/protocol/LittleEndian.h"
+#include "memview/link/format/LittleEndian.h"
 
 namespace zanto {
 

@@ -3,8 +3,6 @@
 // and leaves its reason in the device; callers show the text and clear the error.
 #include <cstdint>
 
-#include "memview/link/device/StringTable.h"
-
 namespace zanto {
 
 enum class DeviceError : uint16_t {
@@ -37,9 +35,6 @@ enum class DeviceError : uint16_t {
 };
 
 inline constexpr uint16_t kDeviceErrorCount = 26;
-
-// The user-facing text of an error (" " for None and Cancelled, so nothing meaningful shows).
-const char* DeviceErrorText(DeviceError error);
 
 // The enumerator's name ("NotConnected"), for logs and machine-readable output.
 const char* DeviceErrorName(DeviceError error);

@@ -1,4 +1,4 @@
-#include "memview/link/device/DeviceError.h"
+#include "memview/link/protocol/DeviceError.h"
 
 namespace zanto {
 
@@ -17,10 +17,6 @@ constexpr const char* kNames[kDeviceErrorCount] = {
 };
 
 }  // namespace
-
-const char* DeviceErrorText(DeviceError error) {
-    return MemviewString(1001u + static_cast<unsigned>(error));
-}
 
 const char* DeviceErrorName(DeviceError error) {
     const auto code = static_cast<unsigned>(error);

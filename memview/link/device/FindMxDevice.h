@@ -2,7 +2,7 @@
 // Searches LPT1..LPT4 for a player.
 #include <cstdint>
 
-#include "memview/link/port/PortDriver.h"
+#include "memview/link/drivers/ProcessPortDriver.h"
 #include "memview/link/port/PortValue.h"
 
 namespace zanto {

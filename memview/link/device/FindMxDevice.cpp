@@ -1,16 +1,16 @@
-#include "memview/link/port/FindMxDevice.h"
+#include "memview/link/device/FindMxDevice.h"
 
 #include <algorithm>
 #include <array>
 #include <cctype>
 
-#include "memview/link/device/MemoryDevice.h"
 #include "memview/link/port/DeviceClock.h"
+#include "memview/link/protocol/LinkSession.h"
 
 namespace zanto {
 
 PortValue FindMxDevice(uint32_t* slots, PortDriver& driver) {
-    MemoryDevice device(driver, ProcessDeviceClock());
+    LinkSession link(driver, ProcessDeviceClock());
     std::array<PortRecord, 4> records;
     driver.ListPorts(records);
     std::array<uint32_t, 4> values{};
@@ -28,8 +28,8 @@ PortValue FindMxDevice(uint32_t* slots, PortDriver& driver) {
     PortValue found = kNoPortChosen;
     for (size_t i = 0; i < 4 && found == kNoPortChosen; ++i) {
         if (values[i] == 0) continue;
-        device.SetPort(values[i]);
-        if (device.Probe()) found = values[i];
+        link.SetPort(values[i]);
+        if (link.Probe()) found = values[i];
     }
     driver.Idle();
     return found;

@@ -1,4 +1,4 @@
-#include "memview/link/port/VirtualPortDriver.h"
+#include "memview/link/drivers/VirtualPortDriver.h"
 
 #include <fcntl.h>
 #include <sys/file.h>
