@@ -151,7 +151,7 @@ int32_t ProfileSection::Int(const std::string& key, int32_t fallback) const {
     size_t i = 0;
     bool negative = false;
     if (i < v->size() && ((*v)[i] == '-' || (*v)[i] == '+')) negative = (*v)[i++] == '-';
-    uint32_t value = 0;  // wraps like the 32-bit original
+    uint32_t value = 0;  // a longer number wraps at 32 bits, as the files' other readers do
     for (; i < v->size() && (*v)[i] >= '0' && (*v)[i] <= '9'; ++i) value = value * 10 + uint32_t((*v)[i] - '0');
     return int32_t(negative ? 0u - value : value);
 }

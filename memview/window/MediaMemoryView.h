@@ -99,7 +99,7 @@ public:
     void Delete();
     // Initialize: the choice (its questions open without waiting, the memory's format is read on
     // the device thread after the answers), then the job behind the initialize box, then a read.
-    // answered: questions answered Yes already (bit 0 string 5, bit 1 string 11); then gets the
+    // answered: questions answered Yes already (bit 0 kInitializeQuestion, bit 1 kOtherEquipmentQuestion); then gets the
     // result. Silent views ask nothing.
     void AskInitialize(int answered = 0, std::function<void(InitializeResult)> then = {});
     void MoveUp();

@@ -18,7 +18,7 @@ public:
         : queue_(queue), messages_(messages) {}
 
     // Writes the queue in list order: the playlist format for a name ending in ".pst" (ignoring
-    // case), else M3U with only the MPEG audio entries after asking string 133 (Cancel writes
+    // case), else M3U with only the MPEG audio entries after asking kM3uQuestion (Cancel writes
     // nothing). A file that cannot be created is passed over silently; a write error is reported
     // once and keeps the whole lines written before it.
     void Save(const std::string& path);

@@ -20,7 +20,7 @@ public:
     virtual int Show(const std::string& text, unsigned type) = 0;
 };
 
-// String 133: asked before a list is saved in M3U format.
+// Asked before a list is saved in M3U format.
 inline constexpr const char* kM3uQuestion = "If you save as M3U format, you can play only MP3 files.";
 
 }  // namespace zanto::playlist

@@ -35,7 +35,7 @@ public:
 
     MemoryWindowOpener(const MemViewApi& api, QWidget* mainFrame) : api_(api), frame_(mainFrame) {}
 
-    // The buttons' request (flags 7): when no player is found, asks string 141 and offers the
+    // The buttons' request (flags 7): when no player is found, asks whether to look for it and offers the
     // Options dialog. Null when nothing was opened.
     QWidget* OpenFromButton(uint32_t flags, const AskFn& ask, const OptionsFn& options);
     // Another program's command (flags 11): no questions.

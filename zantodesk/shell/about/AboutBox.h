@@ -19,7 +19,7 @@ class BitmapButton;
 
 namespace zanto::shell {
 
-// String 143 and the deployer's strings 144 and 145.
+// The version line, and the web and mail addresses that whoever ships the program sets.
 inline constexpr const char* kVersionFormat = "Zanto KP50\n    Version %d.%d.%d.%d";
 inline constexpr const char* kWebAddress = "www.zanto.example";
 inline constexpr const char* kMailAddress = "support@zanto.example";

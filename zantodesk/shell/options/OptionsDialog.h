@@ -34,7 +34,7 @@ enum OptionsControl : int {
     kIdHelp = 1071,
 };
 
-// Texts of strings 201 to 203.
+// What the dialog says about a proxy or port it cannot take.
 inline constexpr const char* kProxyFormText =
     "The proxy server is not valid.\nEnter it as server:port, for example proxy.example.net:8080.";
 inline constexpr const char* kPortProblemText =
