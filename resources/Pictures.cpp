@@ -20,9 +20,9 @@ QString Path(const char* kind, int number) { return QStringLiteral(":/zanto/%1/%
 
 }  // namespace
 
-bool LoadPicture(int number, QPixmap* picture, ui::SkinPalette* palette) {
+bool LoadPicture(Picture id, QPixmap* picture, ui::SkinPalette* palette) {
     EnsureRegistered();
-    QImage image(Path("bitmap", number));
+    QImage image(Path("bitmap", Number(id)));
     if (image.isNull()) {
         return false;
     }
@@ -38,14 +38,14 @@ bool LoadPicture(int number, QPixmap* picture, ui::SkinPalette* palette) {
     return true;
 }
 
-QPixmap LoadPlainPicture(int number) {
+QPixmap LoadPlainPicture(Picture id) {
     EnsureRegistered();
-    return QPixmap(Path("bitmap", number));
+    return QPixmap(Path("bitmap", Number(id)));
 }
 
-QPixmap LoadIcon(int number) {
+QPixmap LoadIcon(Icon id) {
     EnsureRegistered();
-    return QPixmap(Path("icon", number));
+    return QPixmap(Path("icon", Number(id)));
 }
 
 }  // namespace zanto::resources

@@ -10,6 +10,10 @@
 
 namespace zanto::ui {
 
+// The result of a sent "MxZantoInterface" whose answer comes later as "MxZantoCommandAnswer" (every
+// answer word is 32 bits, so this value is never one).
+inline constexpr intptr_t kMxAnswerLater = -1;
+
 class MxEvent : public QEvent {
 public:
     MxEvent(std::string_view name, uintptr_t wParam, intptr_t lParam)

@@ -12,6 +12,9 @@ inline constexpr std::string_view kMxPlayFiles = "MxPlayFiles";
 inline constexpr std::string_view kMxListCtrlEx = "MxListCtrlEx";
 inline constexpr std::string_view kMxZantoInterface = "MxZantoInterface";
 inline constexpr std::string_view kMxZantoCommandStatus = "MxZantoCommandStatus";
+// The answer to a "MxZantoInterface" command that needed the player first: sent to the command's
+// sender (wParam = the answer word) when the work has ended.
+inline constexpr std::string_view kMxZantoCommandAnswer = "MxZantoCommandAnswer";
 
 // Numbers are handed out upwards from here; Qt's own registrations count down from 65535 and the
 // fixed user numbers sit just above 1000, so neither meets this range in practice.

@@ -51,7 +51,7 @@ void SkinnedView::ApplyBackground() {
     if (picture != nullptr && !picture->isNull()) resize(picture->size());
     if (mask != nullptr) mask_ = mask->toImage();
     for (const SkinButtonSpec& entry : specs_) {
-        if (entry.skin == 0) buttons_[entry.id]->hide();
+        if (entry.skin == SkinButtonSpec::kHidden) buttons_[entry.id]->hide();
         else ApplySkinButton(buttons_[entry.id], entry.skin, bitmaps_);
     }
 }

@@ -21,6 +21,7 @@ class MxListCtrlEx;
 // A picture button of a view: its command, its skin picture (0: hidden, never shown) and its
 // caption, which is its tooltip.
 struct SkinButtonSpec {
+    static constexpr int kHidden = 0;  // skin: the button has no picture and stays hidden
     int id;
     int skin;
     const char* caption;

@@ -1,9 +1,12 @@
 // The memory window's side of the command interface: another program's commands, answered in
-// silent mode with the status words the callers know.
-#include <QMetaObject>
+// silent mode with the status words the callers know. A command that needs the player read or
+// written is answered when that work, which runs off the window's thread, has ended.
+#include <QCoreApplication>
+#include <QPointer>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "common/ui/MxEvent.h"
 #include "memview/link/transfer/TransferBatches.h"
 #include "memview/window/MediaCommand.h"
 #include "memview/window/MediaMemoryFrm.h"
@@ -15,20 +18,54 @@ namespace {
 
 uint32_t ErrorWord(DeviceError e, uint32_t kind) { return (uint32_t(static_cast<uint16_t>(e)) << 16) | kind; }
 
-// Runs a Refresh in silent mode; on failure the error word (kind added) with the error cleared.
-std::optional<uint32_t> SilentRefresh(CMediaMemoryView* view, uint32_t kind) {
+// The answer word of a command that needed the player first, posted to its sender when the work
+// has ended. Should the work never end (its view went first), the sender still hears: 0, the
+// answer while the window cannot serve it.
+class LaterAnswer {
+public:
+    explicit LaterAnswer(QObject* sender) : state_(std::make_shared<State>(sender)) {}
+    void operator()(uint32_t word) const { state_->Send(word); }
+
+private:
+    struct State {
+        explicit State(QObject* s) : sender(s) {}
+        ~State() { Send(0); }
+        void Send(uint32_t word) {
+            if (sent) return;
+            sent = true;
+            if (QObject* to = sender.data())
+                QCoreApplication::postEvent(to, new ui::MxEvent(ui::kMxZantoCommandAnswer, word, 0));
+        }
+        QPointer<QObject> sender;
+        bool sent = false;
+    };
+    std::shared_ptr<State> state_;
+};
+
+// Reads the player in silent mode, then runs then with whether the read succeeded.
+void SilentRead(CMediaMemoryView* view, std::function<void(bool)> then) {
     view->SetSilent(true);
-    const bool ok = view->Refresh();
-    view->SetSilent(false);
-    if (ok) return std::nullopt;
+    view->RefreshInBackground([view, then = std::move(then)](bool ok) {
+        view->SetSilent(false);
+        then(ok);
+    });
+}
+
+// The error word of a failed read (kind added), the view's error cleared.
+uint32_t TakeError(CMediaMemoryView* view, uint32_t kind) {
     const DeviceError e = view->LastError();
     view->SetLastError(DeviceError::None);
     return ErrorWord(e, kind);
 }
 
+uint32_t Bytes(CMediaMemoryView* view, uint32_t command) {
+    const uint64_t blocks = command == kCmdMediaFreeBytes ? view->FreeBlocks() : view->TotalBlocks();
+    return static_cast<uint32_t>(blocks * kBlockSize);
+}
+
 }  // namespace
 
-uint32_t CMediaMemoryFrm::HandleCommand(QObject* sender, const void* data, uint32_t kind, uint32_t size) {
+std::optional<uint32_t> CMediaMemoryFrm::HandleCommand(QObject* sender, const void* data, uint32_t kind, uint32_t size) {
     const std::optional<MediaCommand> command = ParseMediaCommand(data, kind, size);
     if (!command) return 0;
     CMediaMemoryView* view = ViewOf(command->internal ? MemoryType::Internal : MemoryType::Card);
@@ -40,28 +77,35 @@ uint32_t CMediaMemoryFrm::HandleCommand(QObject* sender, const void* data, uint3
         struct stat st {};
         if (stat(command->path.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || access(command->path.c_str(), R_OK) != 0)
             return ErrorWord(DeviceError::CannotOpenFile, kStatusError);
-        if (auto failed = SilentRefresh(view, kStatusError)) return *failed;
-        view->SetSilent(true);
-        Activate(view);
-        view->Queues().localPaths.clear();
-        view->Queues().localPaths.push_back(command->path);
-        const int waitingBefore = DownloadBatch::CountWaiting(view->Device());
-        const bool processed = view->ProcessAdditions(-1);
-        if (!processed || DownloadBatch::CountWaiting(view->Device()) == waitingBefore) {
-            // Nothing will be stored (no room, too many files, not MPEG audio): the caller hears so
-            // now, and the status command keeps saying it until another command clears it.
-            view->Queues().localPaths.clear();
-            if (processed) view->SetLastError(DeviceError::FileRead);
-            view->SetSilent(false);
-            return ErrorWord(view->LastError(), kStatusError);
-        }
-        sender_ = sender;
-        senderSet_ = true;
-        // A cancel that arrives before the download starts still stops it.
+        // A cancel that arrives from now on stops the download, also before it starts.
         view->Engine().ResumeJobs();
-        QMetaObject::invokeMethod(view, [view] { view->DownloadInBackground(); }, Qt::QueuedConnection);
-        setEnabled(false);
-        return 1;
+        SilentRead(view, [this, view, path = command->path, sender = QPointer<QObject>(sender), answer = LaterAnswer(sender)](bool read) {
+            if (!read) {
+                answer(TakeError(view, kStatusError));
+                return;
+            }
+            view->SetSilent(true);
+            Activate(view);
+            view->Queues().localPaths.clear();
+            view->Queues().localPaths.push_back(path);
+            const int waitingBefore = DownloadBatch::CountWaiting(view->Device());
+            const bool processed = view->ProcessAdditions(-1);
+            if (!processed || DownloadBatch::CountWaiting(view->Device()) == waitingBefore) {
+                // Nothing will be stored (no room, too many files, not MPEG audio): the caller hears
+                // so now, and the status command keeps saying it until another command clears it.
+                view->Queues().localPaths.clear();
+                if (processed) view->SetLastError(DeviceError::FileRead);
+                view->SetSilent(false);
+                answer(ErrorWord(view->LastError(), kStatusError));
+                return;
+            }
+            sender_ = sender;
+            senderSet_ = true;
+            setEnabled(false);
+            answer(1);
+            view->Download(false);
+        });
+        return std::nullopt;
     }
     case kCmdMediaStatus: {
         if (views_.empty()) return kAnswerBusyOrMissing;
@@ -75,25 +119,21 @@ uint32_t CMediaMemoryFrm::HandleCommand(QObject* sender, const void* data, uint3
     case kCmdMediaFreeBytes:
     case kCmdMediaTotalBytes: {
         if (view == nullptr) return kAnswerNoBytes;
-        if (!view->Busy()) {
-            // A failed read stays the view's last error: the status command reports it.
-            view->SetSilent(true);
-            const bool read = view->Refresh();
-            view->SetSilent(false);
-            if (!read) return kAnswerNoBytes;
-        }
-        const uint64_t blocks = command->command == kCmdMediaFreeBytes ? view->FreeBlocks() : view->TotalBlocks();
-        return static_cast<uint32_t>(blocks * 32768);
+        if (view->Busy()) return Bytes(view, command->command);
+        // A failed read stays the view's last error: the status command reports it.
+        SilentRead(view, [view, which = command->command, answer = LaterAnswer(sender)](bool read) {
+            answer(read ? Bytes(view, which) : kAnswerNoBytes);
+        });
+        return std::nullopt;
     }
     case kCmdMediaInitialize: {
         if (view == nullptr || view->Busy()) return kAnswerBusyOrMissing;
         view->SetSilent(true);
-        view->Initialize();
-        view->SetSilent(false);
-        if (view->Loaded()) return kStatusDone;
-        const DeviceError e = view->LastError();
-        view->SetLastError(DeviceError::None);
-        return ErrorWord(e, kStatusError);
+        view->AskInitialize(0, [view, answer = LaterAnswer(sender)](InitializeResult) {
+            view->SetSilent(false);
+            answer(view->Loaded() ? kStatusDone : TakeError(view, kStatusError));
+        });
+        return std::nullopt;
     }
     case kCmdMediaCancel:
         for (CMediaMemoryView* v : views_) v->Engine().Cancel();
@@ -102,19 +142,21 @@ uint32_t CMediaMemoryFrm::HandleCommand(QObject* sender, const void* data, uint3
         if (views_.empty()) return 0;
         if (AnyBusy()) return 1;
         CMediaMemoryView* first = views_.front();
-        first->SetSilent(true);
-        first->Refresh();
-        first->SetSilent(false);
-        const DeviceError e = first->LastError();
-        first->SetLastError(DeviceError::None);
-        return (e == DeviceError::NoPort || e == DeviceError::NotConnected) ? 0 : 1;
+        SilentRead(first, [first, answer = LaterAnswer(sender)](bool) {
+            const DeviceError e = first->LastError();
+            first->SetLastError(DeviceError::None);
+            answer((e == DeviceError::NoPort || e == DeviceError::NotConnected) ? 0 : 1);
+        });
+        return std::nullopt;
     }
     case kCmdMediaFind: {
         if (view == nullptr) return kAnswerFindMissing;
-        if (!view->Busy())
-            if (auto failed = SilentRefresh(view, 0)) return *failed;
         const std::string name = CommandFileName(command->path);
-        return view->HasRowNamed(name) ? 1 : 0;
+        if (view->Busy()) return view->HasRowNamed(name) ? 1 : 0;
+        SilentRead(view, [view, name, answer = LaterAnswer(sender)](bool read) {
+            answer(read ? (view->HasRowNamed(name) ? 1 : 0) : TakeError(view, 0));
+        });
+        return std::nullopt;
     }
     default:
         return 0;

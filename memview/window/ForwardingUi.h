@@ -1,6 +1,6 @@
 #pragma once
-// The questions a view asks outside any transfer box (the name check of an addition) and, while
-// a box runs a job that was handed the view's additions, the box's own interface.
+// The errors a view shows outside any transfer box and, while a box runs a job that was handed the
+// view's additions, the box's own interface.
 #include <QPointer>
 #include <QWidget>
 
@@ -20,8 +20,9 @@ public:
         if (forward_) forward_->ShowFile(name, count);
     }
     bool Ask(const std::string& question) override {
-        if (forward_) return forward_->Ask(question);
-        return ui::ShowMessage(QString::fromStdString(question), owner_, ui::kMbYesNo | ui::kMbDefButton2) == ui::kIdYes;
+        // Outside a box's worker nothing may wait for a person: the view's additions ask through
+        // their pending question instead, and anything else asked here is answered No.
+        return forward_ != nullptr && forward_->Ask(question);
     }
     void ShowError(const std::string& text) override {
         if (forward_)

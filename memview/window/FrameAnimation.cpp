@@ -8,9 +8,9 @@ namespace zanto::memview {
 
 FrameAnimation::FrameAnimation(bool towardsPlayer, QWidget* parent)
     : QWidget(parent), forward_(towardsPlayer) {
-    note_ = resources::LoadIcon(141);
-    computer_ = resources::LoadIcon(142);
-    player_ = resources::LoadIcon(140);
+    note_ = resources::LoadIcon(resources::Icon::Waiting);
+    computer_ = resources::LoadIcon(resources::Icon::StoredData);
+    player_ = resources::LoadIcon(resources::Icon::StoredSong);
     setFixedSize(200, 24);
     setAttribute(Qt::WA_TranslucentBackground);
     connect(&timer_, &QTimer::timeout, this, &FrameAnimation::Advance);

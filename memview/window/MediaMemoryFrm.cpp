@@ -20,7 +20,7 @@ CMediaMemoryFrm::CMediaMemoryFrm(QWidget* parent, uint32_t flags)
     : QWidget(parent, Qt::Window | Qt::FramelessWindowHint), flags_(flags), mainWindow_(parent) {
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(QString::fromUtf8(MemviewString(128)));
-    if (auto region = ui::LentSkinServices().region) region(3, &shape_);
+    if (auto region = ui::LentSkinServices().region) region(resources::Number(resources::Region::MemoryFrame), &shape_);
     const QRect box = shape_.boundingRect();
     resize(box.isEmpty() ? QSize(411, 256) : QSize(box.right() + 1, box.bottom() + 1));
     if (!shape_.isEmpty()) setMask(shape_);
@@ -108,9 +108,10 @@ bool CMediaMemoryFrm::event(QEvent* e) {
     if (ui::MxEvent::Is(e, ui::kMxZantoInterface)) {
         auto* mx = static_cast<ui::MxEvent*>(e);
         const auto* record = reinterpret_cast<const ui::CopyDataRecord*>(mx->lParam);
-        mx->result = record == nullptr ? 0
-                                       : static_cast<intptr_t>(HandleCommand(reinterpret_cast<QObject*>(mx->wParam),
-                                                                             record->data, record->kind, record->size));
+        std::optional<uint32_t> answer = 0;
+        if (record != nullptr)
+            answer = HandleCommand(reinterpret_cast<QObject*>(mx->wParam), record->data, record->kind, record->size);
+        mx->result = answer ? static_cast<intptr_t>(*answer) : ui::kMxAnswerLater;
         return true;
     }
     return QWidget::event(e);

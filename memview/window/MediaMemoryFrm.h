@@ -5,6 +5,7 @@
 #include <QPointer>
 #include <QRegion>
 #include <QWidget>
+#include <optional>
 #include <vector>
 
 #include "memview/link/device/DeviceError.h"
@@ -44,8 +45,9 @@ public:
     bool CloseRequest();
     // End of a view's transfer: enable again, end silent mode, tell a remembered sender.
     void TransferEnded(DeviceError error);
-    // The command interface: a 272-byte command; the answer word.
-    uint32_t HandleCommand(QObject* sender, const void* data, uint32_t kind, uint32_t size);
+    // The command interface: a 272-byte command; the answer word, or nothing when the command
+    // needs the player first: the word then comes to sender as "MxZantoCommandAnswer".
+    std::optional<uint32_t> HandleCommand(QObject* sender, const void* data, uint32_t kind, uint32_t size);
 
 protected:
     bool event(QEvent* event) override;

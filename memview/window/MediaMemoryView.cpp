@@ -24,11 +24,30 @@
 #include "memview/window/MediaMemoryFrm.h"
 #include "memview/window/MemoryRows.h"
 #include "memview/window/OpenMessage.h"
+#include "memview/window/TransferDialog.h"
 #include "resources/Pictures.h"
 
 namespace zanto::memview {
 
 namespace {
+
+using resources::Font;
+using resources::Number;
+using resources::Region;
+using resources::Slot;
+
+// The skin elements of the view of one memory.
+struct ViewSkin {
+    Slot background;  // then its hit mask, then the buttons' pictures
+    Region shape;
+    Font remain, total, list;
+};
+ViewSkin SkinOf(MemoryType type) {
+    if (type == MemoryType::Card)
+        return {Slot::CardBackground, Region::CardView, Font::CardRemain, Font::CardTotal, Font::CardList};
+    return {Slot::InternalBackground, Region::InternalView, Font::InternalRemain, Font::InternalTotal,
+            Font::InternalList};
+}
 
 struct ButtonSlot {
     int id;
@@ -56,6 +75,8 @@ CMediaMemoryView::CMediaMemoryView(CMediaMemoryFrm* frame, MemoryType type, QObj
     additions_ = std::make_unique<Additions>(*device_, sources_, questions_);
     additions_->onAdded = [this](int index, int) { Added(index); };
     additions_->onRemoved = [this] { ShowRows(); };
+    // Nothing waits for a person: a name check's question opens without waiting (ProcessAdditions).
+    additions_->deferQuestions = true;
     setFocusPolicy(Qt::StrongFocus);
     BuildControls();
     Skin();
@@ -75,6 +96,8 @@ CMediaMemoryView::CMediaMemoryView(CMediaMemoryFrm* frame, MemoryType type, QObj
 
 CMediaMemoryView::~CMediaMemoryView() {
     engine_->Cancel();
+    // A job's box (a child) goes first: it joins its worker, which uses this view's device.
+    for (TransferDialog* box : findChildren<TransferDialog*>()) delete box;
     if (reader_.joinable()) reader_.join();
     additions_.reset();
     engine_.reset();
@@ -89,7 +112,7 @@ void CMediaMemoryView::BuildControls() {
     const int widths[] = {120, 70, 100, 100};
     for (int c = 0; c < 4 && c < titles.size(); ++c) list_->InsertColumn(c, titles[c], align[c], widths[c]);
     QList<QPixmap> icons;
-    for (int resource : kRowIconResources) icons << resources::LoadIcon(resource);
+    for (resources::Icon icon : kRowIcons) icons << resources::LoadIcon(icon);
     list_->SetImageList(icons, ui::MxListCtrlEx::kSmallImages);
     list_->SetOwnerDraw(true);
     list_->SetShowSelectionAlways(true);
@@ -132,7 +155,8 @@ void CMediaMemoryView::BuildControls() {
 
 void CMediaMemoryView::Skin() {
     const ui::SkinServices& skin = ui::LentSkinServices();
-    const int base = BaseBitmap();
+    const ViewSkin ids = SkinOf(type_);
+    const int base = Number(ids.background);
     if (skin.bitmap) {
         skin.bitmap(base, &background_, nullptr, nullptr);
         const QPixmap* mask = nullptr;
@@ -142,14 +166,13 @@ void CMediaMemoryView::Skin() {
         for (const ButtonSlot& b : kButtons) ui::ApplySkinButton(buttons_[static_cast<size_t>(b.id - 1000)], n++, skin.bitmap);
     }
     if (background_ && !background_->isNull()) resize(background_->size()); else resize(410, 255);
-    if (skin.region) skin.region(type_ == MemoryType::Card ? 5 : 4, &shape_);
+    if (skin.region) skin.region(Number(ids.shape), &shape_);
     if (shape_.isEmpty()) shape_ = QRegion(rect());
-    const int font = BaseFont();
     if (skin.font) {
-        ui::ApplySkinFont(remain_, font, skin.font);
-        ui::ApplySkinFont(total_, font + 1, skin.font);
-        ui::ApplySkinFont(list_, font + 2, skin.font);
-        for (auto [label, n] : {std::pair{remain_, font}, std::pair{total_, font + 1}}) {
+        ui::ApplySkinFont(remain_, Number(ids.remain), skin.font);
+        ui::ApplySkinFont(total_, Number(ids.total), skin.font);
+        ui::ApplySkinFont(list_, Number(ids.list), skin.font);
+        for (auto [label, n] : {std::pair{remain_, Number(ids.remain)}, std::pair{total_, Number(ids.total)}}) {
             QRgb text = 0, back = 0;
             skin.font(n, nullptr, &text, &back, nullptr);
             label->SetBackColour(QColor(back));
@@ -157,7 +180,7 @@ void CMediaMemoryView::Skin() {
             label->SetTextColour(QColor(text));
         }
         QRgb text = 0, back = 0;
-        skin.font(font + 2, nullptr, &text, &back, nullptr);
+        skin.font(Number(ids.list), nullptr, &text, &back, nullptr);
         list_->SetBackColour(QColor(back));
         list_->SetTextBackColour(QColor(back));
         list_->SetTextColour(QColor(text));

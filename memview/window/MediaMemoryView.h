@@ -14,6 +14,7 @@
 #include <optional>
 #include <thread>
 
+#include "memview/link/device/InitializeChoice.h"
 #include "memview/link/device/MemoryDevice.h"
 #include "memview/link/transfer/Additions.h"
 #include "memview/link/transfer/TransferEngine.h"
@@ -83,32 +84,31 @@ public:
 
     // Runs a command by id (buttons, menu, Delete key).
     void OnCommand(int id);
-    // Reads the player's directory and shows it; the answer of another program's command needs
-    // the reading at once, everything else reads in the background.
-    bool Refresh();
-    // The same on a thread of its own: the view is busy until the result is shown, then then runs.
+    // Reads the player's directory on a thread of its own and shows it: the view is busy until the
+    // result is shown, then then runs (with whether the read succeeded).
     void RefreshInBackground(std::function<void(bool ok)> then = {});
-    // The result error of the batch (None when only a commit was needed, or nothing failed).
-    // newJob false: the job was accepted earlier, and a cancel since then stops it.
-    DeviceError Download(bool newJob = true);
-    // The download another program asked for: its box opens without a loop of its own, a cancel
-    // since it was accepted stops it, and the frame hears of the end when the view has read the
-    // player again.
-    void DownloadInBackground();
+    // Sends the changes and the waiting files to the player behind the download box (or, with no
+    // file waiting, writes the directory alone on the device thread), reads the player again and
+    // tells the frame; then gets the batch's error (None when nothing failed). newJob false: the
+    // job was accepted earlier (another program's), and a cancel since then stops it.
+    void Download(bool newJob = true, std::function<void(DeviceError)> then = {});
     void Open();
     void Upload();
-    void UploadTo(const std::string& folder);
+    // Copies the selected stored entries into folder behind the upload box; then gets the error.
+    void UploadTo(const std::string& folder, std::function<void(DeviceError)> then = {});
     void Delete();
-    // Asks its confirmations itself and waits for them (a person's own command, and the silent
-    // command of another program, which asks nothing).
-    InitializeResult Initialize(int answered = 0, std::optional<unsigned>* asked = nullptr);
-    // The Initialize command: its confirmations open without waiting and the answer goes on.
-    void AskInitialize(int answered);
+    // Initialize: the choice (its questions open without waiting, the memory's format is read on
+    // the device thread after the answers), then the job behind the initialize box, then a read.
+    // answered: questions answered Yes already (bit 0 string 5, bit 1 string 11); then gets the
+    // result. Silent views ask nothing.
+    void AskInitialize(int answered = 0, std::function<void(InitializeResult)> then = {});
     void MoveUp();
     void MoveDown();
     void Rename(int row, const QString& text);
-    // Processes the addition queues before row (-1: after the last play-list row).
-    bool ProcessAdditions(int row);
+    // Processes the addition queues before row (-1: after the last play-list row). A name check's
+    // question opens without waiting and the answer goes on from there; then runs once the queues
+    // are through. False when a device error stopped the first run.
+    bool ProcessAdditions(int row, std::function<void()> then = {});
     // What a drop does after reading its data: expand lists, add (an overwrite question opens
     // without waiting), download when "quick".
     void DropProcessing(int row);
@@ -162,8 +162,13 @@ private:
     void BuildControls();
     void Skin();
     void FitColumns();
-    bool RunAdditions();
-    void AdditionsWithoutWaiting(std::function<void()> then);
+    // Runs work on the device thread while the view is busy (nothing else touches the device
+    // meanwhile); done gets its result on the window's thread, unless the view has gone.
+    void OnDeviceThread(std::function<bool()> work, std::function<void(bool)> done);
+    // Writes the changed directory on the device thread; on failure says why.
+    void CommitInBackground(std::function<void(bool ok)> then);
+    void RunInitialize(InitializeKind kind, std::function<void(InitializeResult)> then);
+    void ExpandListsThen(std::function<void()> then);
     void BeginRefresh();
     void EndRefresh(bool ok);
     // Derives the rows from the directory again and shows them, the selection and the focus
@@ -177,14 +182,11 @@ private:
     void UpdateSizeLines();
     void BlankSizeLines();
     void ShowError();
-    bool CommitImage();
     void ShowContextMenu(QPoint at);
     void StartDragOut();
     void PostToMain(uintptr_t kind, intptr_t value);
     void OpenHelp();
     void NotLoaded();
-    int BaseBitmap() const { return type_ == MemoryType::Card ? 69 : 55; }
-    int BaseFont() const { return type_ == MemoryType::Card ? 12 : 9; }
     uint32_t PortSetting() const;
     bool IsActiveOfFrame() const;
 
@@ -212,7 +214,7 @@ private:
     ui::MarginLabel* remain_ = nullptr;
     ui::MarginLabel* total_ = nullptr;
     std::array<ui::BitmapButton*, 17> buttons_{};
-    std::thread reader_;  // the background read of the directory
+    std::thread reader_;  // the device thread: reads, writes of the directory, format checks
     QTimer buttonTimer_;  // 100
     QTimer firstRead_;    // 101
     QPoint dragStart_;

@@ -30,7 +30,7 @@ QString MemviewText(int id) { return QString::fromUtf8(zanto::MemviewString(stat
 void RegisterNames() {
     static const bool done = [] {
         for (auto name : {zanto::ui::kMxCreateFrame, zanto::ui::kMxZantoInterface, zanto::ui::kMxZantoCommandStatus,
-                          zanto::ui::kMxListCtrlEx})
+                          zanto::ui::kMxZantoCommandAnswer, zanto::ui::kMxListCtrlEx})
             zanto::ui::RegisteredEventType(name);
         zanto::ui::SetStringLookup(&MemviewText);
         return true;

@@ -53,4 +53,6 @@ __attribute__((visibility("default"))) uint32_t FindMxDevice(void* reserved);
 
 // "MxZantoInterface" sent to a frame carries wParam = the sender (a QObject* that receives the
 // "MxZantoCommandStatus" event at the end of a relayed download; the frame holds it weakly) and
-// lParam = a const zanto::ui::CopyDataRecord*; the frame answers in MxEvent::result.
+// lParam = a const zanto::ui::CopyDataRecord*; the frame answers in MxEvent::result, or, for a
+// command that needs the player first (result kMxAnswerLater), later with "MxZantoCommandAnswer"
+// sent to the sender (wParam = the answer word).

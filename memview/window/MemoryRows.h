@@ -4,15 +4,18 @@
 #include <string>
 
 #include "memview/link/device/MemoryDevice.h"
+#include "resources/ResourceIds.h"
 
 namespace zanto::memview {
 
-// Small-icon images of a row (icon resources 140, 142, 136, 141, 143 in this order).
+// Small-icon images of a row: positions in kRowIcons.
 inline constexpr int kIconStoredPlay = 0;
 inline constexpr int kIconStoredData = 1;
 inline constexpr int kIconIncomplete = 2;
 inline constexpr int kIconWaiting = 3;
-inline constexpr int kRowIconResources[5] = {140, 142, 136, 141, 143};
+inline constexpr resources::Icon kRowIcons[5] = {resources::Icon::StoredSong, resources::Icon::StoredData,
+                                                 resources::Icon::Incomplete, resources::Icon::Waiting,
+                                                 resources::Icon::WebFile};
 
 struct RowTexts {
     std::string name, size, date, property;

@@ -16,7 +16,6 @@ namespace zanto::memview {
 namespace {
 
 constexpr QColor kGreen(0, 255, 0);
-constexpr int kCancelPicture = 214;
 constexpr int kChipPictureMargin = 72;
 TransferDialog* g_running = nullptr;
 
@@ -43,8 +42,8 @@ TransferDialog::TransferDialog(QWidget* owner, const TransferDialogLook& look, b
     setFixedSize(size);
     setMask(ui::RoundRectShape(0, 0, size.width() + 1, size.height() + 1, 40, 40));
     int y = 10;
-    if (look.animation != 0) {
-        animation_ = new FrameAnimation(look.animation == 134, this);
+    if (look.animation != resources::Animation::None) {
+        animation_ = new FrameAnimation(look.animation == resources::Animation::TowardsPlayer, this);
         animation_->move((size.width() - animation_->width()) / 2, y);
         y += animation_->height() + 4;
     }
@@ -54,7 +53,7 @@ TransferDialog::TransferDialog(QWidget* owner, const TransferDialogLook& look, b
     }
     // Towards the player the picture's chip stands at the right end of the file line: the name
     // is shortened to end before it.
-    const int fileRight = look.animation == 134 ? kChipPictureMargin : 16;
+    const int fileRight = look.animation == resources::Animation::TowardsPlayer ? kChipPictureMargin : 16;
     file_ = GreenLabel(this, QRect(16, y, size.width() - 16 - fileRight, 16), Qt::AlignLeft | Qt::AlignVCenter);
     status_ = GreenLabel(this, QRect(16, 14, size.width() - 32, 40), Qt::AlignCenter);
     status_->setVisible(false);
@@ -71,7 +70,7 @@ TransferDialog::TransferDialog(QWidget* owner, const TransferDialogLook& look, b
             "QProgressBar::chunk{background:#00c000;}"));
     }
     cancelButton_ = new ui::BitmapButton(this);
-    cancelButton_->SetOwnedPictures(resources::LoadPlainPicture(kCancelPicture), ui::SkinPalette());
+    cancelButton_->SetOwnedPictures(resources::LoadPlainPicture(resources::Picture::CancelKey), ui::SkinPalette());
     cancelButton_->setToolTip(QStringLiteral("Cancel"));
     const QSize button = cancelButton_->FrameSize();
     cancelButton_->MoveTo((size.width() - button.width()) / 2, size.height() - button.height() - 10);
@@ -107,16 +106,6 @@ void TransferDialog::StartWorker(std::function<void(TransferUi&)> job, std::func
             QDialog::accept();
         }, Qt::QueuedConnection);
     });
-}
-
-int TransferDialog::RunJob(std::function<void(TransferUi&)> job, std::function<void()> cancel) {
-    TransferDialog* previous = g_running;
-    StartWorker(std::move(job), std::move(cancel));
-    const int result = exec();
-    if (worker_.joinable()) worker_.join();
-    g_running = previous;
-    QApplication::restoreOverrideCursor();
-    return result;
 }
 
 void TransferDialog::OpenJob(std::function<void(TransferUi&)> job, std::function<void()> cancel,

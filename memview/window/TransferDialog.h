@@ -1,6 +1,6 @@
 #pragma once
-// The modal box a transfer job runs behind: rounded, drawn on its background picture with green
-// texts, an optional frame animation, a progress bar and a skinned Cancel. The job runs on a
+// The window-modal box a transfer job runs behind: rounded, drawn on its background picture with
+// green texts, an optional frame animation, a progress bar and a skinned Cancel. The job runs on a
 // worker thread and reaches the box only through its TransferUi (posted updates; questions and
 // per-entry reports wait for the window's thread). Invisible and silent while the device does not
 // show errors. Cancel asks the job to stop; the box stays until the job has ended.
@@ -15,6 +15,7 @@
 #include <thread>
 
 #include "memview/link/transfer/TransferUi.h"
+#include "resources/ResourceIds.h"
 
 namespace zanto::ui {
 class BitmapButton;
@@ -25,12 +26,18 @@ namespace zanto::memview {
 class FrameAnimation;
 
 struct TransferDialogLook {
-    int background = 131;   // dialog picture: 131 download, 136 upload, 137 initialize
-    int animation = 0;      // 0 none, 134 towards the player, 135 towards the computer
+    resources::Picture background = resources::Picture::DownloadDialogBackground;
+    resources::Animation animation = resources::Animation::None;
     bool folderLine = false;
     bool progress = true;
     bool statusLine = false;  // two lines saying what runs (initialize); the bar goes below them
 };
+inline constexpr TransferDialogLook kDownloadLook{resources::Picture::DownloadDialogBackground,
+                                                  resources::Animation::TowardsPlayer, false, true};
+inline constexpr TransferDialogLook kUploadLook{resources::Picture::UploadDialogBackground,
+                                                resources::Animation::TowardsComputer, true, true};
+inline constexpr TransferDialogLook kInitializeLook{resources::Picture::InitializeDialogBackground,
+                                                    resources::Animation::None, false, true, true};
 
 class TransferDialog : public QDialog, private TransferUi {
     Q_OBJECT
@@ -38,11 +45,9 @@ public:
     TransferDialog(QWidget* owner, const TransferDialogLook& look, bool silent);
     ~TransferDialog() override;
 
-    // Runs job on the worker thread (it gets this box's TransferUi) and waits, pumping events,
-    // until it has ended. cancel is called (from the window's thread) when the user cancels.
-    int RunJob(std::function<void(TransferUi&)> job, std::function<void()> cancel);
-    // The same without a loop of its own, for jobs that no person started: the box opens
-    // window-modal and goes (deleted) once the job has ended, after ended has run.
+    // Runs job on the worker thread (it gets this box's TransferUi) without a loop of its own: the
+    // box opens window-modal and goes (deleted) once the job has ended, after ended has run.
+    // cancel is called (from the window's thread) when the user cancels.
     void OpenJob(std::function<void(TransferUi&)> job, std::function<void()> cancel, std::function<void()> ended);
 
     // Called on the window's thread for every entry the job reports written.
@@ -56,7 +61,7 @@ public:
     void Cancel();
     // The box that runs now (null when none); for tests and the command interface.
     static TransferDialog* Running();
-    // The interface a job reports through (the same one RunJob hands it).
+    // The interface a job reports through (the same one OpenJob hands it).
     TransferUi& Ui() { return *this; }
 
 protected:

@@ -26,23 +26,6 @@ namespace zanto::memview {
 
 namespace {
 
-// Wait cursor for a command's span.
-class WaitCursor {
-public:
-    WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~WaitCursor() { QApplication::restoreOverrideCursor(); }
-};
-
-// The busy flag for the span of a box.
-class BusySpan {
-public:
-    explicit BusySpan(bool& busy) : busy_(busy) { busy_ = true; }
-    ~BusySpan() { busy_ = false; }
-
-private:
-    bool& busy_;
-};
-
 bool EndsWithM3u(const std::string& text) {
     return text.size() >= 4 && strcasecmp(text.c_str() + text.size() - 4, ".m3u") == 0;
 }
@@ -75,33 +58,33 @@ void CMediaMemoryView::OpenHelp() {
     QDesktopServices::openUrl(ui::HelpUrl(type_ == MemoryType::Card ? 4 : 3));
 }
 
-bool CMediaMemoryView::Refresh() {
-    WaitCursor wait;
-    BeginRefresh();
-    const bool ok = device_->Refresh();
-    EndRefresh(ok);
-    return ok;
-}
-
-void CMediaMemoryView::RefreshInBackground(std::function<void(bool)> then) {
-    if (busy_) return;
+void CMediaMemoryView::OnDeviceThread(std::function<bool()> work, std::function<void(bool)> done) {
+    busy_ = true;
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    BeginRefresh();
     if (reader_.joinable()) reader_.join();
-    reader_ = std::thread([this, then = std::move(then)] {
-        const bool ok = device_->Refresh();
-        // Dropped when the view has gone meanwhile (its destructor joins this thread first).
-        QMetaObject::invokeMethod(this, [this, ok, then] {
+    reader_ = std::thread([this, work = std::move(work), done = std::move(done)]() mutable {
+        const bool ok = work();
+        // Dropped when the view has gone meanwhile (its destructor joins this thread first); the
+        // continuation moves into the call, so whatever it holds goes on the window's thread.
+        QMetaObject::invokeMethod(this, [this, ok, done = std::move(done)] {
             if (reader_.joinable()) reader_.join();
             QApplication::restoreOverrideCursor();
-            EndRefresh(ok);
-            if (then) then(ok);
+            busy_ = false;
+            if (done) done(ok);
         }, Qt::QueuedConnection);
     });
 }
 
+void CMediaMemoryView::RefreshInBackground(std::function<void(bool)> then) {
+    if (busy_) return;
+    BeginRefresh();
+    OnDeviceThread([this] { return device_->Refresh(); }, [this, then = std::move(then)](bool ok) {
+        EndRefresh(ok);
+        if (then) then(ok);
+    });
+}
+
 void CMediaMemoryView::BeginRefresh() {
-    busy_ = true;
     list_->SetInsertionMark(-1);
     list_->clearSelection();
     sources_.Clear();
@@ -125,72 +108,58 @@ void CMediaMemoryView::EndRefresh(bool ok) {
         BlankSizeLines();
         loaded_ = false;
     }
-    busy_ = false;
     acceptDrops_ = loaded_;
     UpdateButtons();
 }
 
-bool CMediaMemoryView::CommitImage() {
-    if (device_->Commit()) return true;
-    ShowError();
-    return false;
-}
-
-DeviceError CMediaMemoryView::Download(bool newJob) {
-    DeviceError result = DeviceError::None;
+void CMediaMemoryView::CommitInBackground(std::function<void(bool)> then) {
     device_->SetPort(PortSetting());
-    if (DownloadBatch::CountWaiting(*device_) > 0) {
-        if (newJob) engine_->ResumeJobs();
-        {
-            BusySpan busy(busy_);
-            TransferDialog box(this, {131, 134, false, true}, !showErrors_);
-            box.onEntryWritten = [this](int) { ShowRows(); };
-            const std::vector<std::string> texts = sources_.Texts();
-            box.RunJob([this, texts, &result](TransferUi& ui) {
-                DownloadBatch batch(*device_, *engine_, texts, ui);
-                result = batch.Run();
-            }, [this] { engine_->Cancel(); });
-        }
-        emit TransferBoxClosed();
-        lastError_ = result;
-        sources_.Clear();
-        Refresh();
-        if (result != DeviceError::None) lastError_ = result;
-    } else {
-        WaitCursor wait;
-        if (CommitImage()) {
-            Refresh();
-        } else {
-            result = lastError_;
-            NotLoaded();
-        }
-    }
-    frame_->TransferEnded(result);
-    return result;
+    OnDeviceThread([this] { return device_->Commit(); }, [this, then = std::move(then)](bool ok) {
+        if (!ok) ShowError();
+        UpdateButtons();
+        if (then) then(ok);
+    });
 }
 
-void CMediaMemoryView::DownloadInBackground() {
+void CMediaMemoryView::Download(bool newJob, std::function<void(DeviceError)> then) {
     if (busy_) return;
     device_->SetPort(PortSetting());
     if (DownloadBatch::CountWaiting(*device_) == 0) {
-        Download(false);  // a commit only: no box
+        // Only the directory changed: no box, the write runs on the device thread.
+        CommitInBackground([this, then = std::move(then)](bool ok) {
+            if (!ok) {
+                const DeviceError result = lastError_;
+                NotLoaded();
+                frame_->TransferEnded(result);
+                if (then) then(result);
+                return;
+            }
+            RefreshInBackground([this, then](bool) {
+                frame_->TransferEnded(DeviceError::None);
+                if (then) then(DeviceError::None);
+            });
+        });
         return;
     }
+    if (newJob) engine_->ResumeJobs();
     busy_ = true;
-    auto* box = new TransferDialog(this, {131, 134, false, true}, !showErrors_);
+    auto* box = new TransferDialog(this, kDownloadLook, !showErrors_);
     box->onEntryWritten = [this](int) { ShowRows(); };
     auto result = std::make_shared<DeviceError>(DeviceError::None);
     const std::vector<std::string> texts = sources_.Texts();
     box->OpenJob([this, texts, result](TransferUi& ui) {
         DownloadBatch batch(*device_, *engine_, texts, ui);
         *result = batch.Run();
-    }, [this] { engine_->Cancel(); }, [this, result] {
+    }, [this] { engine_->Cancel(); }, [this, result, then = std::move(then)] {
         busy_ = false;
         emit TransferBoxClosed();
         sources_.Clear();
-        RefreshInBackground([this, result](bool read) {
+        // The frame hears of the end once the view has read the player again; a failed read is
+        // the error to report only when the batch itself went through.
+        RefreshInBackground([this, result, then](bool read) {
             if (read || *result != DeviceError::None) lastError_ = *result;
             frame_->TransferEnded(*result);
+            if (then) then(*result);
         });
     });
 }
@@ -206,11 +175,12 @@ void CMediaMemoryView::Open() {
     for (const QString& f : files) additions_->localPaths.push_back(f.toStdString());
     const std::string last = files.back().toStdString();
     settings::WriteLodir(last.substr(0, last.rfind('/') == std::string::npos ? 0 : last.rfind('/')));
-    ProcessAdditions(-1);
-    if (settings::ReadQuick())
-        Download();
-    else
-        UpdateSizeLines();
+    ProcessAdditions(-1, [this] {
+        if (settings::ReadQuick())
+            Download();
+        else
+            UpdateSizeLines();
+    });
 }
 
 void CMediaMemoryView::Upload() {
@@ -221,26 +191,30 @@ void CMediaMemoryView::Upload() {
     UploadTo(folder.toStdString());
 }
 
-void CMediaMemoryView::UploadTo(const std::string& folder) {
+void CMediaMemoryView::UploadTo(const std::string& folder, std::function<void(DeviceError)> then) {
+    if (busy_) return;
     std::vector<int> indexes;
     for (RowId id : SelectedIds()) {
         const int index = rows_.IndexOfId(id);
         const uint8_t state = device_->EntryStateOf(index);
         if (state == 0 || state == 1) indexes.push_back(index);
     }
-    if (indexes.empty()) return;
-    DeviceError result = DeviceError::None;
-    {
-        BusySpan busy(busy_);
-        std::unique_ptr<UploadBatch> batch;
-        TransferDialog box(this, {136, 135, true, true}, !showErrors_);
-        batch = std::make_unique<UploadBatch>(*device_, indexes, folder, box.Ui());
-        box.RunJob([&result, &batch](TransferUi&) {
-            result = batch->Run();
-        }, [&batch] { if (batch) batch->Cancel(); });
+    if (indexes.empty()) {
+        if (then) then(DeviceError::None);  // nothing stored is selected: nothing to copy
+        return;
     }
-    lastError_ = result;
-    frame_->TransferEnded(result);
+    device_->SetPort(PortSetting());
+    busy_ = true;
+    auto* box = new TransferDialog(this, kUploadLook, !showErrors_);
+    auto batch = std::make_shared<UploadBatch>(*device_, indexes, folder, box->Ui());
+    auto result = std::make_shared<DeviceError>(DeviceError::None);
+    box->OpenJob([batch, result](TransferUi&) { *result = batch->Run(); }, [batch] { batch->Cancel(); },
+                 [this, result, then = std::move(then)] {
+                     busy_ = false;
+                     lastError_ = *result;
+                     frame_->TransferEnded(*result);
+                     if (then) then(*result);
+                 });
 }
 
 void CMediaMemoryView::Delete() {
@@ -258,6 +232,7 @@ void CMediaMemoryView::Delete() {
 }
 
 void CMediaMemoryView::DeleteEntries(const std::vector<RowId>& ids) {
+    if (busy_) return;
     rows_.Rebuild(*device_);
     bool stored = false, removed = false;
     for (RowId id : ids) {
@@ -272,97 +247,108 @@ void CMediaMemoryView::DeleteEntries(const std::vector<RowId>& ids) {
     }
     ShowRows();
     if (!removed) return;
-    if (stored && !CommitImage()) return;
-    UpdateSizeLines();
-}
-
-void CMediaMemoryView::AskInitialize(int answered) {
-    // The confirmations open without waiting; each Yes runs the choice again with what is known,
-    // so the memory's format is read after the answers, not before.
-    if (busy_) return;
-    std::optional<unsigned> asked;
-    const InitializeResult result = Initialize(answered, &asked);
-    if (result != InitializeResult::Unchanged || !asked) return;
-    const unsigned id = *asked;
-    OpenMessage(this, QString::fromUtf8(MemviewString(id)), ui::kMbYesNo | ui::kMbDefButton2, [this, id, answered](int answer) {
-        if (answer == ui::kIdYes) AskInitialize(answered | (id == kInitializeQuestionId ? 1 : 2));
+    if (!stored) {
+        UpdateSizeLines();
+        return;
+    }
+    CommitInBackground([this](bool ok) {
+        if (ok) UpdateSizeLines();
     });
 }
 
-InitializeResult CMediaMemoryView::Initialize(int answered, std::optional<unsigned>* asked) {
+void CMediaMemoryView::AskInitialize(int answered, std::function<void(InitializeResult)> then) {
+    // The choice runs on the device thread with the answers known so far: a question not answered
+    // yet stops it there (No for now) and opens without waiting; Yes runs the choice again, so the
+    // memory's format is read after the answers, not before.
+    if (busy_) return;
     device_->SetPort(PortSetting());
-    // Questions answered Yes already (bit 0: string 5, bit 1: string 11); without asked, the
-    // others are asked here, else the first one left is handed back and answered No for now.
     class Questions final : public InitializeQuestions {
     public:
-        Questions(QWidget* owner, int answered, std::optional<unsigned>* asked) : owner_(owner), answered_(answered), asked_(asked) {}
-        bool AskYesNo(unsigned id, const std::string& text) override {
-            const int bit = id == kInitializeQuestionId ? 1 : 2;
-            if (answered_ & bit) return true;
-            if (asked_ == nullptr)
-                return ui::ShowMessage(QString::fromStdString(text), owner_, ui::kMbYesNo | ui::kMbDefButton2) == ui::kIdYes;
-            if (!*asked_) *asked_ = id;
+        explicit Questions(int answered) : answered_(answered) {}
+        bool AskYesNo(unsigned id, const std::string&) override {
+            if (answered_ & (id == kInitializeQuestionId ? 1 : 2)) return true;
+            if (!asked) asked = id;
             return false;
         }
+        std::optional<unsigned> asked;
 
     private:
-        QWidget* owner_;
         int answered_;
-        std::optional<unsigned>* asked_;
-    } questions(this, answered, asked);
-    InitializeKind kind;
-    {
-        WaitCursor wait;
-        BusySpan busy(busy_);
-        kind = ChooseInitialization(*device_, &questions);
-    }
-    if (kind == InitializeKind::Declined) return InitializeResult::Unchanged;
-    if (kind == InitializeKind::NotRecognised) {
-        if (device_->LastError() != DeviceError::None) ShowError();
-        return InitializeResult::Unchanged;
-    }
-    bool ok = false;
-    DeviceError error = DeviceError::None;
+    };
+    auto questions = std::make_shared<Questions>(answered);
+    auto kind = std::make_shared<InitializeKind>(InitializeKind::Declined);
+    OnDeviceThread([this, questions, kind] {
+        *kind = ChooseInitialization(*device_, questions.get());
+        return true;
+    }, [this, questions, kind, answered, then = std::move(then)](bool) mutable {
+        if (*kind == InitializeKind::NotRecognised) {
+            if (device_->LastError() != DeviceError::None) ShowError();
+            if (then) then(InitializeResult::Unchanged);
+            return;
+        }
+        if (*kind != InitializeKind::Declined) {
+            RunInitialize(*kind, std::move(then));
+            return;
+        }
+        if (!questions->asked) {
+            if (then) then(InitializeResult::Unchanged);
+            return;
+        }
+        const unsigned id = *questions->asked;
+        OpenMessage(this, QString::fromUtf8(MemviewString(id)), ui::kMbYesNo | ui::kMbDefButton2,
+                    [this, id, answered, then = std::move(then)](int answer) {
+                        if (answer == ui::kIdYes && !busy_)
+                            AskInitialize(answered | (id == kInitializeQuestionId ? 1 : 2), then);
+                        else if (then)
+                            then(InitializeResult::Unchanged);
+                    });
+    });
+}
+
+void CMediaMemoryView::RunInitialize(InitializeKind kind, std::function<void(InitializeResult)> then) {
+    auto ok = std::make_shared<bool>(false);
+    auto error = std::make_shared<DeviceError>(DeviceError::None);
     engine_->ResumeJobs();
-    {
-        BusySpan busy(busy_);
-        TransferDialog box(this, {137, 0, false, true, true}, !showErrors_);
-        box.RunJob([this, kind, &ok, &error](TransferUi& ui) {
-            // Keeps the job's end for the window, and a cancel asked for before the operation
-            // reset the device's cancel event: every progress step sets it again.
-            struct Keep : TransferUi {
-                TransferUi& to;
-                DeviceError* error;
-                MemoryDevice& device;
-                TransferEngine& engine;
-                Keep(TransferUi& t, DeviceError* e, MemoryDevice& d, TransferEngine& g) : to(t), error(e), device(d), engine(g) {}
-                void ShowFile(const std::string& n, const std::string& c) override { to.ShowFile(n, c); }
-                void ShowStatus(const std::string& t) override { to.ShowStatus(t); }
-                bool Ask(const std::string& q) override { return to.Ask(q); }
-                void ShowError(const std::string& t) override { to.ShowError(t); }
-                void PostProgress(int p) override {
-                    if (engine.CancelRequested()) device.CancelEvent().Set();
-                    to.PostProgress(p);
-                }
-                void Ended(DeviceError e) override { *error = e; }
-            } keep(ui, &error, *device_, *engine_);
-            ok = RunInitializeJob(*device_, kind, keep);
-        }, [this] { engine_->Cancel(); });
-    }
-    lastError_ = error;
-    InitializeResult result = InitializeResult::Done;
-    if (ok) {
-        Refresh();
-    } else {
+    busy_ = true;
+    auto* box = new TransferDialog(this, kInitializeLook, !showErrors_);
+    box->OpenJob([this, kind, ok, error](TransferUi& ui) {
+        // Keeps the job's end for the window, and a cancel asked for before the operation
+        // reset the device's cancel event: every progress step sets it again.
+        struct Keep : TransferUi {
+            TransferUi& to;
+            DeviceError* error;
+            MemoryDevice& device;
+            TransferEngine& engine;
+            Keep(TransferUi& t, DeviceError* e, MemoryDevice& d, TransferEngine& g) : to(t), error(e), device(d), engine(g) {}
+            void ShowFile(const std::string& n, const std::string& c) override { to.ShowFile(n, c); }
+            void ShowStatus(const std::string& t) override { to.ShowStatus(t); }
+            bool Ask(const std::string& q) override { return to.Ask(q); }
+            void ShowError(const std::string& t) override { to.ShowError(t); }
+            void PostProgress(int p) override {
+                if (engine.CancelRequested()) device.CancelEvent().Set();
+                to.PostProgress(p);
+            }
+            void Ended(DeviceError e) override { *error = e; }
+        } keep(ui, error.get(), *device_, *engine_);
+        *ok = RunInitializeJob(*device_, kind, keep);
+    }, [this] { engine_->Cancel(); }, [this, ok, error, then = std::move(then)] {
+        busy_ = false;
+        lastError_ = *error;
+        // The frame hears of the end once the view has read the player again.
+        auto ended = [this, error, then](InitializeResult result) {
+            frame_->TransferEnded(*error);
+            if (then) then(result);
+        };
+        if (*ok) {
+            RefreshInBackground([ended](bool) { ended(InitializeResult::Done); });
+            return;
+        }
         ClearRows();
         sources_.Clear();
         BlankSizeLines();
         NotLoaded();
-        result = InitializeResult::Failed;
-    }
-    // The frame hears of the end once the view has read the player again.
-    frame_->TransferEnded(error);
-    return result;
+        ended(InitializeResult::Failed);
+    });
 }
 
 void CMediaMemoryView::MoveUp() { MoveSelected(-1); }
@@ -397,71 +383,79 @@ void CMediaMemoryView::Rename(int row, const QString& text) {
         ShowRows();
         return;
     }
-    if (device_->RenameEntry(index, name)) {
-        if (IsWaitingState(device_->EntryStateOf(index)) || CommitImage()) UpdateSizeLines();
-    } else {
+    if (!device_->RenameEntry(index, name)) {
         device_->ClearError();
+        ShowRows();
+        return;
     }
     ShowRows();
+    if (IsWaitingState(device_->EntryStateOf(index))) {
+        UpdateSizeLines();
+        return;
+    }
+    CommitInBackground([this](bool ok) {
+        if (ok) UpdateSizeLines();
+    });
 }
 
-bool CMediaMemoryView::ProcessAdditions(int row) {
+bool CMediaMemoryView::ProcessAdditions(int row, std::function<void()> then) {
+    if (busy_) return false;  // the device thread or a box has the image
     additions_->insertionRow = row;
-    return RunAdditions();
-}
-
-bool CMediaMemoryView::RunAdditions() {
     additions_->silent = !showErrors_;
     const bool ok = additions_->Process();
     ShowRows();
-    if (ok) return true;
-    ShowError();
-    return false;
-}
-
-void CMediaMemoryView::AdditionsWithoutWaiting(std::function<void()> then) {
-    // A question stops the processing with its item queued; the answer goes on from there.
-    additions_->deferQuestions = true;
-    RunAdditions();
-    additions_->deferQuestions = false;
+    if (!ok) ShowError();
+    // A question stops the processing with its item queued; the answer goes on from there (the
+    // insertion row has advanced past the rows added before it).
     if (const auto& question = additions_->PendingQuestion()) {
         OpenMessage(this, QString::fromStdString(*question), ui::kMbYesNo | ui::kMbDefButton2,
                     [this, then = std::move(then)](int answer) mutable {
                         additions_->Answer(answer == ui::kIdYes);
                         if (busy_) return;
-                        AdditionsWithoutWaiting(std::move(then));
+                        ProcessAdditions(additions_->insertionRow, std::move(then));
                     });
-        return;
+        return ok;
     }
     if (then) then();
+    return ok;
+}
+
+void CMediaMemoryView::ExpandListsThen(std::function<void()> then) {
+    bool lists = false;
+    if (settings::ReadM3u()) {
+        for (const std::string& p : additions_->localPaths) lists = lists || EndsWithM3u(p);
+        for (const std::string& a : additions_->webAddresses) lists = lists || EndsWithM3u(a);
+    }
+    if (!lists) {
+        then();
+        return;
+    }
+    // Local lists are read and web lists fetched behind the address-list box; the additions go on
+    // once it has closed.
+    busy_ = true;
+    engine_->ResumeJobs();
+    auto* box = new TransferDialog(this, kDownloadLook, !showErrors_);
+    box->OpenJob([this](TransferUi& ui) {
+        questions_.Forward(&ui);
+        additions_->ExpandPlaylists(*engine_);
+        questions_.Forward(nullptr);
+    }, [this] { engine_->Cancel(); }, [this, then = std::move(then)] {
+        busy_ = false;
+        then();
+    });
 }
 
 void CMediaMemoryView::DropProcessing(int row) {
     if (busy_) return;
-    if (settings::ReadM3u()) {
-        bool lists = false;
-        for (const std::string& p : additions_->localPaths) lists = lists || EndsWithM3u(p);
-        for (const std::string& a : additions_->webAddresses) lists = lists || EndsWithM3u(a);
-        if (lists) {
-            // Local lists are read and web lists fetched behind the address-list box.
-            BusySpan busy(busy_);
-            engine_->ResumeJobs();
-            TransferDialog box(this, {131, 134, false, true}, !showErrors_);
-            box.RunJob([this](TransferUi& ui) {
-                questions_.Forward(&ui);
-                additions_->ExpandPlaylists(*engine_);
-                questions_.Forward(nullptr);
-            }, [this] { engine_->Cancel(); });
-        }
-    }
-    additions_->insertionRow = row;
-    AdditionsWithoutWaiting([this] {
-        if (!settings::ReadQuick()) {
-            UpdateSizeLines();
-            return;
-        }
-        engine_->ResumeJobs();  // the user's new job
-        DownloadInBackground();
+    ExpandListsThen([this, row] {
+        ProcessAdditions(row, [this] {
+            if (!settings::ReadQuick()) {
+                UpdateSizeLines();
+                return;
+            }
+            engine_->ResumeJobs();  // the user's new job
+            Download(false);
+        });
     });
 }
 

@@ -9,7 +9,9 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "resources/generator/Pictures.h"
+#include "resources/generator/Backgrounds.h"
+#include "resources/generator/Icons.h"
+#include "resources/generator/Keys.h"
 
 // Pictures of at most 256 colours are stored with a colour table, which the program keeps as the
 // picture's palette; richer ones stay true colour. Nothing is dithered or changed.
@@ -69,13 +71,16 @@ int main(int argc, char** argv) {
         list << "    <file alias=\"" << kind << "/" << number << "\">" << name << "</file>\n";
         return true;
     };
-    for (const auto& [number, image] : zanto::skingen::DrawBitmaps()) {
-        if (!write(QStringLiteral("bitmap"), number, WithColourTable(image))) {
+    // In number order, as the resource list has always been written.
+    std::map<zanto::resources::Picture, QImage> pictures = zanto::skingen::DrawKeys();
+    pictures.merge(zanto::skingen::DrawBackgrounds());
+    for (const auto& [id, image] : pictures) {
+        if (!write(QStringLiteral("bitmap"), zanto::resources::Number(id), WithColourTable(image))) {
             return 1;
         }
     }
-    for (const auto& [number, image] : zanto::skingen::DrawIcons()) {
-        if (!write(QStringLiteral("icon"), number, image)) {
+    for (const auto& [id, image] : zanto::skingen::DrawIcons()) {
+        if (!write(QStringLiteral("icon"), zanto::resources::Number(id), image)) {
             return 1;
         }
     }

@@ -18,6 +18,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 
 #include "common/Settings.h"
 #include "common/ui/MxListCtrlEx.h"
@@ -134,17 +135,16 @@ int main(int argc, char** argv) {
             }
         } else if (scene == "initializebox" || scene == "downloadbox") {
             const bool init = scene == "initializebox";
-            memview::TransferDialog box(internal, init ? memview::TransferDialogLook{137, 0, false, true, true}
-                                                       : memview::TransferDialogLook{131, 134, false, true}, false);
-            std::atomic<bool> stop{false};
-            box.RunJob([&](TransferUi& ui) {
+            auto* box = new memview::TransferDialog(internal, init ? memview::kInitializeLook : memview::kDownloadLook, false);
+            auto stop = std::make_shared<std::atomic<bool>>(false);
+            box->OpenJob([init, stop](TransferUi& ui) {
                 if (init)
                     ui.ShowStatus(texts::kInitializing);
                 else
                     ui.ShowFile("Glass Cathedral (extended night mix, remastered).mp3", "(1/2)");
                 ui.PostProgress(45);
-                while (!stop) std::this_thread::sleep_for(std::chrono::milliseconds(20));
-            }, [&] { stop = true; });
+                while (!*stop) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            }, [stop] { *stop = true; }, {});
         } else if (scene == "initialize") {
             internal->OnCommand(memview::kCmdInitialize);
         } else if (scene == "drag") {

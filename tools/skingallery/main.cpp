@@ -25,6 +25,12 @@
 #include "tools/skingallery/RealWindows.h"
 
 using namespace zanto;
+using resources::Font;
+using resources::Icon;
+using resources::Number;
+using resources::Picture;
+using resources::Region;
+using resources::Slot;
 
 namespace {
 
@@ -77,10 +83,16 @@ QImage Row(const QList<QImage>& images, int gap = 8) {
     return out;
 }
 
-const QPixmap* SkinPicture(int n, QPoint* at = nullptr, uint32_t* words = nullptr) {
+// The player-memory rows' icons, in the order of their image indexes.
+QList<QPixmap> RowIcons() {
+    return {resources::LoadIcon(Icon::StoredSong), resources::LoadIcon(Icon::StoredData), resources::LoadIcon(Icon::Incomplete),
+            resources::LoadIcon(Icon::Waiting), resources::LoadIcon(Icon::WebFile)};
+}
+
+const QPixmap* SkinPicture(Slot n, QPoint* at = nullptr, uint32_t* words = nullptr) {
     const QPixmap* picture = nullptr;
     uint32_t position[2] = {0, 0};
-    skin::GetSkinBitmap(n, &picture, nullptr, position);
+    skin::GetSkinBitmap(Number(n), &picture, nullptr, position);
     if (at != nullptr) {
         *at = QPoint(static_cast<int>(position[0] & 0xFFFF), static_cast<int>(position[1] & 0xFFFF));
     }
@@ -94,30 +106,30 @@ const QPixmap* SkinPicture(int n, QPoint* at = nullptr, uint32_t* words = nullpt
 // A window assembled from the skin: its background, its keys in their places and its text boxes.
 class Preview : public QWidget {
 public:
-    Preview(int background, int region) : background_(background) {
-        skin::GetSkinRegion(region, &shape_);
+    Preview(Slot background, Region region) : background_(background) {
+        skin::GetSkinRegion(Number(region), &shape_);
         resize(SkinPicture(background)->size());
     }
 
-    ui::BitmapButton* AddButton(int n) {
+    ui::BitmapButton* AddButton(Slot n) {
         auto* button = new ui::BitmapButton(this);
         button->setFocusPolicy(Qt::NoFocus);
-        ui::ApplySkinButton(button, n, &skin::GetSkinBitmap);
+        ui::ApplySkinButton(button, Number(n), &skin::GetSkinBitmap);
         return button;
     }
 
-    void AddSlider(int n, int position) {
+    void AddSlider(Slot n, int position) {
         auto* slider = new ui::BitmapSlider(this);
-        ui::ApplySkinSlider(slider, n, &skin::GetSkinBitmap);
+        ui::ApplySkinSlider(slider, Number(n), &skin::GetSkinBitmap);
         slider->SetPosition(position);
     }
 
-    // Text in skin font n at its box.
-    void AddText(int font, const QString& text, bool player = false) {
+    // Text in a skin font at its box.
+    void AddText(Font font, const QString& text, bool player = false) {
         texts_.push_back({font, text, player});
     }
 
-    void AddFrame(int n, int frame, int frames) { frames_.push_back({n, frame, frames}); }
+    void AddFrame(Slot n, int frame, int frames) { frames_.push_back({n, frame, frames}); }
     void AddDigits(const QString& time) { time_ = time; }
 
     QRegion Shape() const { return shape_; }
@@ -134,7 +146,7 @@ protected:
         }
         if (!time_.isEmpty()) {
             uint32_t words[2];
-            const QPixmap* strip = SkinPicture(21, nullptr, words);
+            const QPixmap* strip = SkinPicture(Slot::PlayerTimeDigits, nullptr, words);
             const int glyph = strip->width() / 11;
             QPoint at(static_cast<int>(words[0] & 0xFFFF), static_cast<int>(words[1] & 0xFFFF));
             for (QChar c : time_) {
@@ -152,7 +164,7 @@ protected:
             QRgb text = 0;
             QRgb back = 0;
             uint32_t box[2];
-            skin::GetSkinFont(t.font, &font, &text, &back, box);
+            skin::GetSkinFont(Number(t.font), &font, &text, &back, box);
             p.setFont(*font);
             p.setPen(QColor(text));
             const int x = static_cast<int>(box[0] & 0xFFFF);
@@ -168,16 +180,16 @@ protected:
 
 private:
     struct Text {
-        int font;
+        Font font;
         QString text;
         bool player;
     };
     struct Frame {
-        int n;
+        Slot n;
         int frame;
         int frames;
     };
-    int background_;
+    Slot background_;
     QRegion shape_;
     std::vector<Text> texts_;
     std::vector<Frame> frames_;
@@ -190,13 +202,13 @@ void SaveWindow(Preview& preview, const QString& name) {
     Save(Doubled(image), name + QStringLiteral("@2x"));
 }
 
-// A list placed, coloured and lettered by skin font n, as the windows set theirs up.
-ui::MxListCtrlEx* SkinList(QWidget* parent, int n) {
+// A list placed, coloured and lettered by a skin font, as the windows set theirs up.
+ui::MxListCtrlEx* SkinList(QWidget* parent, Font n) {
     const QFont* font = nullptr;
     QRgb text = 0;
     QRgb back = 0;
     uint32_t box[2];
-    skin::GetSkinFont(n, &font, &text, &back, box);
+    skin::GetSkinFont(Number(n), &font, &text, &back, box);
     auto* list = new ui::MxListCtrlEx(parent);
     list->setGeometry(static_cast<int>(box[0] & 0xFFFF), static_cast<int>(box[1] & 0xFFFF), static_cast<int>(box[0] >> 16),
                       static_cast<int>(box[1] >> 16));
@@ -212,52 +224,59 @@ ui::MxListCtrlEx* SkinList(QWidget* parent, int n) {
 }
 
 void SkinPictures() {
-    for (int n = 0; n < skin::kBitmapCount; ++n) {
+    for (int n = 0; n < skin::kSlotCount; ++n) {
         const QPixmap* picture = nullptr;
         skin::GetSkinBitmap(n, &picture, nullptr, nullptr);
         if (picture != nullptr && !picture->isNull()) {
-            Save(picture->toImage(), QStringLiteral("skin_%1_res%2").arg(n, 2, 10, QLatin1Char('0')).arg(skin::kBitmapSlots[static_cast<size_t>(n)].resource));
+            Save(picture->toImage(), QStringLiteral("skin_%1_res%2").arg(n, 2, 10, QLatin1Char('0')).arg(Number(skin::kBitmapSlots[static_cast<size_t>(n)].picture)));
         }
     }
-    for (int resource : {131, 136, 137, 211, 212, 214, 215, 216, 217, 218, 219, 220, 221, 225}) {
-        Save(resources::LoadPlainPicture(resource).toImage(), QStringLiteral("picture_%1").arg(resource));
+    for (Picture picture : {Picture::DownloadDialogBackground, Picture::UploadDialogBackground,
+                            Picture::InitializeDialogBackground, Picture::YesKey, Picture::MessageBoxTiles,
+                            Picture::CancelKey, Picture::NoKey, Picture::OkKey, Picture::RetryKey, Picture::AbortKey,
+                            Picture::IgnoreKey, Picture::AboutOkKey, Picture::AboutBackground, Picture::CreditsBackdrop}) {
+        Save(resources::LoadPlainPicture(picture).toImage(), QStringLiteral("picture_%1").arg(Number(picture)));
     }
     QList<QImage> icons;
-    for (int icon : {128, 140, 142, 136, 141, 143, 203, 205, 204, 206}) {
+    for (Icon icon : {Icon::Program, Icon::StoredSong, Icon::StoredData, Icon::Incomplete, Icon::Waiting, Icon::WebFile,
+                      Icon::Unmarked, Icon::UnmarkedCurrent, Icon::Marked, Icon::MarkedCurrent}) {
         const QImage image = resources::LoadIcon(icon).toImage();
-        Save(image, QStringLiteral("icon_%1").arg(icon));
+        Save(image, QStringLiteral("icon_%1").arg(Number(icon)));
         icons << Doubled(image);
     }
     Save(Row(icons), QStringLiteral("icons"));
 }
 
 void Windows() {
-    Preview player(0, 0);
-    for (int n : {2, 7, 9, 10, 11, 12, 15, 16, 17, 18, 19, 20, 23, 24}) {
+    Preview player(Slot::PlayerBackground, Region::Player);
+    for (Slot n : {Slot::PlayerFirstMode, Slot::PlayerNext, Slot::PlayerPlay, Slot::PlayerPrevious, Slot::PlayerStop,
+                   Slot::PlayerOpen, Slot::PlayerExit, Slot::PlayerPlaylist, Slot::PlayerOptions, Slot::PlayerMinimize,
+                   Slot::PlayerMemory, Slot::PlayerCd, Slot::PlayerAbout, Slot::PlayerHelp}) {
         player.AddButton(n);
     }
-    player.AddSlider(13, 38);
-    player.AddSlider(14, 75);
+    player.AddSlider(Slot::PlayerSeek, 38);
+    player.AddSlider(Slot::PlayerVolume, 75);
     player.AddDigits(QStringLiteral(" 1:47"));
-    player.AddFrame(22, 1, 3);
-    player.AddFrame(25, 1, 2);
-    player.AddText(0, QStringLiteral("Midnight Ferry - Harbour Lights (04:36)"), true);
-    player.AddText(1, QStringLiteral("128KBps"), true);
-    player.AddText(2, QStringLiteral("44KHz"), true);
-    player.AddText(3, QStringLiteral("MP3"), true);
+    player.AddFrame(Slot::PlayerChannels, 1, 3);
+    player.AddFrame(Slot::PlayerPlayMark, 1, 2);
+    player.AddText(Font::PlayerTitle, QStringLiteral("Midnight Ferry - Harbour Lights (04:36)"), true);
+    player.AddText(Font::PlayerBitRate, QStringLiteral("128KBps"), true);
+    player.AddText(Font::PlayerSampleRate, QStringLiteral("44KHz"), true);
+    player.AddText(Font::PlayerType, QStringLiteral("MP3"), true);
     SaveWindow(player, QStringLiteral("window_player"));
 
     for (int card = 0; card < 2; ++card) {
-        const int base = card ? 69 : 55;
-        Preview memory(base, card ? 5 : 4);
-        for (int n = base + 2; n <= base + 13; ++n) {
-            memory.AddButton(n);
+        const Slot background = card ? Slot::CardBackground : Slot::InternalBackground;
+        Preview memory(background, card ? Region::CardView : Region::InternalView);
+        // The twelve keys follow the background and its hit mask.
+        for (int n = Number(background) + 2; n <= Number(background) + 13; ++n) {
+            memory.AddButton(static_cast<Slot>(n));
         }
-        auto* files = SkinList(&memory, card ? 14 : 11);
+        auto* files = SkinList(&memory, card ? Font::CardList : Font::InternalList);
         files->InsertColumn(0, QStringLiteral("Name"), Qt::AlignLeft, 301 - 70 - 72);
         files->InsertColumn(1, QStringLiteral("Size"), Qt::AlignRight, 70);
         files->InsertColumn(2, QStringLiteral("Date"), Qt::AlignLeft, 72);
-        files->SetImageList({resources::LoadIcon(140), resources::LoadIcon(142), resources::LoadIcon(136), resources::LoadIcon(141), resources::LoadIcon(143)}, ui::MxListCtrlEx::kSmallImages);
+        files->SetImageList(RowIcons(), ui::MxListCtrlEx::kSmallImages);
         struct Row {
             const char* name;
             const char* size;
@@ -276,7 +295,9 @@ void Windows() {
             QRgb text = 0;
             QRgb back = 0;
             uint32_t box[2];
-            skin::GetSkinFont((card ? 12 : 9) + side, &font, &text, &back, box);
+            const Font remain = card ? Font::CardRemain : Font::InternalRemain;
+            const Font total = card ? Font::CardTotal : Font::InternalTotal;
+            skin::GetSkinFont(Number(side ? total : remain), &font, &text, &back, box);
             auto* label = new ui::MarginLabel(&memory);
             label->setGeometry(static_cast<int>(box[0] & 0xFFFF), static_cast<int>(box[1] & 0xFFFF), static_cast<int>(box[0] >> 16),
                                static_cast<int>(box[1] >> 16));
@@ -294,7 +315,9 @@ void Windows() {
 // A button in each of its four states, through the control itself.
 void ButtonStates(QWidget& host) {
     QList<QImage> rows;
-    for (int n : {9, 8, 10, 11, 7, 2, 12, 16, 19, 57, 40, 27}) {
+    for (Slot n : {Slot::PlayerPlay, Slot::PlayerPause, Slot::PlayerPrevious, Slot::PlayerStop, Slot::PlayerNext,
+                   Slot::PlayerFirstMode, Slot::PlayerOpen, Slot::PlayerPlaylist, Slot::PlayerMemory,
+                   static_cast<Slot>(Number(Slot::InternalBackground) + 2), Slot::PlaylistPlay, Slot::CdClose}) {
         QList<QImage> states;
         QPoint at;
         const QPixmap* picture = SkinPicture(n, &at);
@@ -341,7 +364,7 @@ void ButtonStates(QWidget& host) {
     QList<QImage> latches;
     for (int state = 0; state < 3; ++state) {
         ui::LatchButton latch(&host);
-        latch.SetPictures(SkinPicture(42), nullptr, true);
+        latch.SetPictures(SkinPicture(Slot::PlaylistMarkAll), nullptr, true);
         latch.MoveTo(0, 0);
         latch.SetLatched(state == 1);
         latch.setEnabled(state != 2);
@@ -352,7 +375,7 @@ void ButtonStates(QWidget& host) {
     QList<QImage> sliders;
     for (int state = 0; state < 4; ++state) {
         uint32_t words[2];
-        const QPixmap* picture = SkinPicture(13, nullptr, words);
+        const QPixmap* picture = SkinPicture(Slot::PlayerSeek, nullptr, words);
         ui::BitmapSlider slider(&host);
         slider.SetPicture(picture, nullptr, static_cast<int>(words[0] >> 16), true);
         slider.MoveTo(0, 0);
@@ -383,7 +406,7 @@ void ListSample(QWidget& host) {
     list.InsertColumn(0, QStringLiteral("Name"), Qt::AlignLeft, 170);
     list.InsertColumn(1, QStringLiteral("Size"), Qt::AlignRight, 56);
     list.InsertColumn(2, QStringLiteral("Property"), Qt::AlignHCenter, 110);
-    list.SetImageList({resources::LoadIcon(140), resources::LoadIcon(142), resources::LoadIcon(136), resources::LoadIcon(141), resources::LoadIcon(143)}, ui::MxListCtrlEx::kSmallImages);
+    list.SetImageList(RowIcons(), ui::MxListCtrlEx::kSmallImages);
     list.setFont(ui::MakeFont(QStringLiteral("MS Sans Serif"), -11));
     list.SetTextColour(Qt::black);
     list.SetTextBackColour(QColor(192, 220, 192));

@@ -1,13 +1,13 @@
 #include "zantodesk/cd/CdTrackFrame.h"
 
 #include "zantodesk/cd/CdTrackView.h"
-#include "zantodesk/skin/SkinLayout.h"
+#include "resources/ResourceIds.h"
 #include "zantodesk/skin/SkinStore.h"
 
 namespace zanto::cd {
 
 CdTrackFrame::CdTrackFrame(QWidget* mainFrame, std::unique_ptr<CdDriveAccess> drive, std::string trackFolder)
-    : ui::SkinnedFrame(mainFrame, skin::kCdRegion, &skin::GetSkinRegion) {
+    : ui::SkinnedFrame(mainFrame, resources::Number(resources::Region::Cd), &skin::GetSkinRegion) {
     setWindowTitle(QStringLiteral("CD Track Information"));
     view_ = trackFolder.empty() ? new CdTrackView(mainFrame, std::move(drive), this)
                                 : new CdTrackView(mainFrame, std::move(drive), this, std::move(trackFolder));

@@ -14,29 +14,28 @@
 #include "common/ui/SkinApply.h"
 #include "common/ui/WindowShape.h"
 #include "zantodesk/shell/WindowKinds.h"
+#include "resources/ResourceIds.h"
 #include "zantodesk/skin/SkinStore.h"
 
 namespace zanto::cd {
 namespace {
 
+using resources::Font;
+using resources::Number;
+using resources::Slot;
+
 constexpr ui::SkinButtonSpec kButtons[] = {
-    {kCdCmdPlayer, 31, "Player"},
-    {kCdCmdEject, 28, "Eject CD"},
-    {kCdCmdPlaylist, 32, "View playlist editor"},
-    {kCdCmdMemory, 33, "View ZANTO memory"},
-    {kCdCmdAbout, 35, "About"},
-    {kCdCmdHelp, 36, "Help"},
-    {kCdCmdMinimize, 37, "Minimize"},
-    {kCdCmdClose, 27, "Close"},
-    {kCdCmdCddb, 0, "CDDB"},
-    {kCdCmdPreference, 0, "Preference"},
+    {kCdCmdPlayer, Number(Slot::CdPlayer), "Player"},
+    {kCdCmdEject, Number(Slot::CdEject), "Eject CD"},
+    {kCdCmdPlaylist, Number(Slot::CdPlaylist), "View playlist editor"},
+    {kCdCmdMemory, Number(Slot::CdMemory), "View ZANTO memory"},
+    {kCdCmdAbout, Number(Slot::CdAbout), "About"},
+    {kCdCmdHelp, Number(Slot::CdHelp), "Help"},
+    {kCdCmdMinimize, Number(Slot::CdMinimize), "Minimize"},
+    {kCdCmdClose, Number(Slot::CdClose), "Close"},
+    {kCdCmdCddb, ui::SkinButtonSpec::kHidden, "CDDB"},
+    {kCdCmdPreference, ui::SkinButtonSpec::kHidden, "Preference"},
 };
-constexpr int kBackground = 26;
-constexpr int kHitMask = 34;
-constexpr int kAlbumFont = 4;
-constexpr int kArtistFont = 5;
-constexpr int kListFont = 6;
-constexpr int kStatusFont = 7;
 constexpr int kTimeColumn = 50;
 constexpr int kTracksMargin = 70;
 
@@ -51,10 +50,10 @@ QLabel* SkinLabel(QWidget* parent, int font) {
 }  // namespace
 
 CdTrackView::CdTrackView(QWidget* mainFrame, std::unique_ptr<CdDriveAccess> drive, QWidget* parent, std::string trackFolder)
-    : ui::SkinnedView(parent, kBackground, kHitMask, &skin::GetSkinBitmap), mainFrame_(mainFrame), drive_(std::move(drive)), trackFolder_(std::move(trackFolder)) {
-    album_ = SkinLabel(this, kAlbumFont);
-    artist_ = SkinLabel(this, kArtistFont);
-    status_ = SkinLabel(this, kStatusFont);
+    : ui::SkinnedView(parent, Number(Slot::CdBackground), Number(Slot::CdHitMask), &skin::GetSkinBitmap), mainFrame_(mainFrame), drive_(std::move(drive)), trackFolder_(std::move(trackFolder)) {
+    album_ = SkinLabel(this, Number(Font::CdAlbum));
+    artist_ = SkinLabel(this, Number(Font::CdArtist));
+    status_ = SkinLabel(this, Number(Font::CdStatus));
     list_ = new ui::MxListCtrlEx(this);
     list_->setSelectionMode(QAbstractItemView::ExtendedSelection);
     list_->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -74,7 +73,7 @@ CdTrackView::~CdTrackView() {
 }
 
 void CdTrackView::FirstDisplay() {
-    ui::ApplySkinList(list_, kListFont, &skin::GetSkinFont);
+    ui::ApplySkinList(list_, Number(Font::CdList), &skin::GetSkinFont);
     list_->InsertColumn(0, QStringLiteral("Tracks"), Qt::AlignLeft, 50);
     list_->InsertColumn(1, QStringLiteral("Time"), Qt::AlignRight, 50);
 

@@ -39,6 +39,9 @@ namespace zanto::player {
 
 namespace {
 
+using resources::Number;
+using resources::Slot;
+
 // Each button's command and skin picture; the mode and play buttons change theirs.
 struct ButtonSkin {
     int id;
@@ -46,23 +49,25 @@ struct ButtonSkin {
     const char* tip;
 };
 constexpr ButtonSkin kButtons[] = {
-    {CPlayerView::kIdMemory, 19, "View ZANTO memory"},
-    {CPlayerView::kIdAbout, 23, "About"},
-    {CPlayerView::kIdHelp, 24, "Help"},
-    {CPlayerView::kIdOpen, 12, "Open"},
-    {CPlayerView::kIdCd, 20, "View CD track information"},
-    {CPlayerView::kIdExit, 15, "Exit"},
-    {CPlayerView::kIdPlaylist, 16, "View playlist editor"},
-    {CPlayerView::kIdOptions, 17, "User Options"},
-    {CPlayerView::kIdMinimize, 18, "Minimize"},
-    {CPlayerView::kIdMode, 2, ""},
-    {CPlayerView::kIdNext, 7, "Select next track"},
-    {CPlayerView::kIdPlay, 9, ""},
-    {CPlayerView::kIdPrevious, 10, "Select previous track"},
-    {CPlayerView::kIdStop, 11, "Stop playing current selection"},
+    {CPlayerView::kIdMemory, Number(Slot::PlayerMemory), "View ZANTO memory"},
+    {CPlayerView::kIdAbout, Number(Slot::PlayerAbout), "About"},
+    {CPlayerView::kIdHelp, Number(Slot::PlayerHelp), "Help"},
+    {CPlayerView::kIdOpen, Number(Slot::PlayerOpen), "Open"},
+    {CPlayerView::kIdCd, Number(Slot::PlayerCd), "View CD track information"},
+    {CPlayerView::kIdExit, Number(Slot::PlayerExit), "Exit"},
+    {CPlayerView::kIdPlaylist, Number(Slot::PlayerPlaylist), "View playlist editor"},
+    {CPlayerView::kIdOptions, Number(Slot::PlayerOptions), "User Options"},
+    {CPlayerView::kIdMinimize, Number(Slot::PlayerMinimize), "Minimize"},
+    {CPlayerView::kIdMode, Number(Slot::PlayerFirstMode), ""},
+    {CPlayerView::kIdNext, Number(Slot::PlayerNext), "Select next track"},
+    {CPlayerView::kIdPlay, Number(Slot::PlayerPlay), ""},
+    {CPlayerView::kIdPrevious, Number(Slot::PlayerPrevious), "Select previous track"},
+    {CPlayerView::kIdStop, Number(Slot::PlayerStop), "Stop playing current selection"},
 };
-constexpr int kPauseBitmap = 8, kPlayBitmap = 9, kFirstModeBitmap = 2, kSeekBitmap = 13, kVolumeBitmap = 14,
-              kHitMaskBitmap = 1;
+constexpr int kPauseBitmap = Number(Slot::PlayerPause), kPlayBitmap = Number(Slot::PlayerPlay),
+              kFirstModeBitmap = Number(Slot::PlayerFirstMode), kSeekBitmap = Number(Slot::PlayerSeek),
+              kVolumeBitmap = Number(Slot::PlayerVolume), kHitMaskBitmap = Number(Slot::PlayerHitMask),
+              kBackgroundBitmap = Number(Slot::PlayerBackground);
 
 // The process-wide file-dialog filter text (read from "sfmt", completed by the host).
 std::string& FilterText() {
@@ -177,10 +182,10 @@ void CPlayerView::InitialUpdate() {
 
 void CPlayerView::ApplySkin() {
     if (QWidget* frame = window(); frame != this) {
-        ui::ApplySkinShape(frame, skin::kPlayerRegion, 0, &skin::GetSkinRegion, &skin::GetSkinBitmap);
+        ui::ApplySkinShape(frame, Number(resources::Region::Player), kBackgroundBitmap, &skin::GetSkinRegion, &skin::GetSkinBitmap);
     }
     const QPixmap* background = nullptr;
-    skin::GetSkinBitmap(0, &background, nullptr, nullptr);
+    skin::GetSkinBitmap(kBackgroundBitmap, &background, nullptr, nullptr);
     if (background != nullptr) setFixedSize(background->size());
     const QPixmap* mask = nullptr;
     skin::GetSkinBitmap(kHitMaskBitmap, &mask, nullptr, nullptr);
@@ -430,7 +435,7 @@ bool CPlayerView::event(QEvent* event) {
 void CPlayerView::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     const QPixmap* background = nullptr;
-    skin::GetSkinBitmap(0, &background, nullptr, nullptr);
+    skin::GetSkinBitmap(kBackgroundBitmap, &background, nullptr, nullptr);
     if (background != nullptr) painter.drawPixmap(0, 0, *background);
     display_.Paint(painter);
 }

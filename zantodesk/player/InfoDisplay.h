@@ -9,6 +9,7 @@
 #include <QString>
 
 #include "common/ui/SkinCallbacks.h"
+#include "resources/ResourceIds.h"
 #include "zantodesk/player/TitleMarquee.h"
 
 class QPainter;
@@ -18,8 +19,13 @@ namespace zanto::player {
 class InfoDisplay {
 public:
     // Skin elements of the area.
-    static constexpr int kTitleFont = 0, kBitRateFont = 1, kSampleRateFont = 2, kTypeFont = 3;
-    static constexpr int kDigitsBitmap = 21, kChannelBitmap = 22, kPlayMarkBitmap = 25;
+    static constexpr int kTitleFont = resources::Number(resources::Font::PlayerTitle);
+    static constexpr int kBitRateFont = resources::Number(resources::Font::PlayerBitRate);
+    static constexpr int kSampleRateFont = resources::Number(resources::Font::PlayerSampleRate);
+    static constexpr int kTypeFont = resources::Number(resources::Font::PlayerType);
+    static constexpr int kDigitsBitmap = resources::Number(resources::Slot::PlayerTimeDigits);
+    static constexpr int kChannelBitmap = resources::Number(resources::Slot::PlayerChannels);
+    static constexpr int kPlayMarkBitmap = resources::Number(resources::Slot::PlayerPlayMark);
     enum Channel { kOneChannel = 0, kSeveralChannels = 1, kChannelUnknown = 2 };
 
     InfoDisplay(ui::SkinBitmapProc bitmaps, ui::SkinFontProc fonts);

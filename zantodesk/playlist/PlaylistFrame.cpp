@@ -1,13 +1,13 @@
 #include "zantodesk/playlist/PlaylistFrame.h"
 
 #include "zantodesk/playlist/PlaylistView.h"
-#include "zantodesk/skin/SkinLayout.h"
+#include "resources/ResourceIds.h"
 #include "zantodesk/skin/SkinStore.h"
 
 namespace zanto::playlist {
 
 PlaylistFrame::PlaylistFrame(QWidget* mainFrame, player::PlayQueue& queue, PlaylistDialogs* dialogs, PlaylistMessages* messages)
-    : ui::SkinnedFrame(mainFrame, skin::kPlaylistRegion, &skin::GetSkinRegion) {
+    : ui::SkinnedFrame(mainFrame, resources::Number(resources::Region::Playlist), &skin::GetSkinRegion) {
     setWindowTitle(QString::fromLatin1(kPlaylistTitle));
     view_ = new PlaylistView(mainFrame, queue, this, dialogs, messages);
     view_->FirstDisplay();

@@ -7,16 +7,19 @@
 #include <vector>
 
 #include "common/cd/CDPlayerIni.h"
+#include "resources/ResourceIds.h"
 #include "zantodesk/player/PlayQueue.h"
 #include "zantodesk/playlist/PlaylistFiles.h"
 
 namespace zanto::playlist {
 
-// Images of the list's icon list.
+// Images of the list's icon list: positions in kRowIcons.
 inline constexpr int kIconUnmarked = 0;
 inline constexpr int kIconUnmarkedCurrent = 1;
 inline constexpr int kIconMarked = 2;
 inline constexpr int kIconMarkedCurrent = 3;
+inline constexpr resources::Icon kRowIcons[4] = {resources::Icon::Unmarked, resources::Icon::UnmarkedCurrent,
+                                                 resources::Icon::Marked, resources::Icon::MarkedCurrent};
 
 // The icon of an entry with these flags, the queue's current entry or not.
 int RowIcon(uint8_t flags, bool current);

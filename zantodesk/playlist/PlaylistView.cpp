@@ -35,27 +35,28 @@
 namespace zanto::playlist {
 namespace {
 
+using resources::Font;
+using resources::Number;
+using resources::Slot;
+
 // The request to fill unfilled rows, posted to the view itself.
 const QEvent::Type kFillEvent = static_cast<QEvent::Type>(QEvent::User + 103);
 
 constexpr ui::SkinButtonSpec kButtons[] = {
-    {kCmdPlay, 40, "Begin playing current playlist"},
-    {kCmdAdd, 41, "Add track to playlist"},
-    {kCmdRemove, 44, "Remove selected tracks from playlist"},
-    {kCmdNew, 45, "Create a new playlist"},
-    {kCmdOpen, 46, "Open previously saved playlist"},
-    {kCmdSave, 47, "Save current playlist under current filename"},
-    {kCmdSaveAs, 48, "Save current playlist as different filename"},
-    {kCmdClose, 49, "Close"},
-    {kCmdMinimize, 50, "Minimize"},
-    {kCmdCdWindow, 51, "View CD track information"},
-    {kCmdMemory, 52, "View ZANTO memory"},
-    {kCmdAbout, 53, "About"},
-    {kCmdHelp, 54, "Help"},
+    {kCmdPlay, Number(Slot::PlaylistPlay), "Begin playing current playlist"},
+    {kCmdAdd, Number(Slot::PlaylistAdd), "Add track to playlist"},
+    {kCmdRemove, Number(Slot::PlaylistRemove), "Remove selected tracks from playlist"},
+    {kCmdNew, Number(Slot::PlaylistNew), "Create a new playlist"},
+    {kCmdOpen, Number(Slot::PlaylistOpen), "Open previously saved playlist"},
+    {kCmdSave, Number(Slot::PlaylistSave), "Save current playlist under current filename"},
+    {kCmdSaveAs, Number(Slot::PlaylistSaveAs), "Save current playlist as different filename"},
+    {kCmdClose, Number(Slot::PlaylistClose), "Close"},
+    {kCmdMinimize, Number(Slot::PlaylistMinimize), "Minimize"},
+    {kCmdCdWindow, Number(Slot::PlaylistCd), "View CD track information"},
+    {kCmdMemory, Number(Slot::PlaylistMemory), "View ZANTO memory"},
+    {kCmdAbout, Number(Slot::PlaylistAbout), "About"},
+    {kCmdHelp, Number(Slot::PlaylistHelp), "Help"},
 };
-constexpr int kBackground = 38;
-constexpr int kHitMask = 39;
-constexpr int kListFont = 8;
 constexpr int kColumnWidth = 120;
 constexpr int kColumnMargin = 110;
 constexpr int kScrollZone = 5;
@@ -144,7 +145,7 @@ private:
 
 PlaylistView::PlaylistView(QWidget* mainFrame, player::PlayQueue& queue, QWidget* parent, PlaylistDialogs* dialogs,
                            PlaylistMessages* messages)
-    : ui::SkinnedView(parent, kBackground, kHitMask, &skin::GetSkinBitmap),
+    : ui::SkinnedView(parent, Number(Slot::PlaylistBackground), Number(Slot::PlaylistHitMask), &skin::GetSkinBitmap),
       mainFrame_(mainFrame),
       queue_(queue),
       ownDialogs_(dialogs == nullptr ? std::make_unique<DesktopPlaylistDialogs>() : nullptr),
@@ -180,14 +181,15 @@ PlaylistView::PlaylistView(QWidget* mainFrame, player::PlayQueue& queue, QWidget
 PlaylistView::~PlaylistView() = default;
 
 void PlaylistView::FirstDisplay() {
-    ui::ApplySkinList(list_, kListFont, &skin::GetSkinFont);
+    ui::ApplySkinList(list_, Number(Font::PlaylistList), &skin::GetSkinFont);
     list_->InsertColumn(0, QStringLiteral("Name"), Qt::AlignLeft, kColumnWidth);
-    list_->SetImageList({resources::LoadIcon(203), resources::LoadIcon(205), resources::LoadIcon(204), resources::LoadIcon(206)},
-                        ui::MxListCtrlEx::kSmallImages);
+    QList<QPixmap> icons;
+    for (resources::Icon icon : kRowIcons) icons << resources::LoadIcon(icon);
+    list_->SetImageList(icons, ui::MxListCtrlEx::kSmallImages);
 
     ApplyBackground();
-    ui::ApplySkinLatch(all_, 42, &skin::GetSkinBitmap);
-    ui::ApplySkinLatch(clear_, 43, &skin::GetSkinBitmap);
+    ui::ApplySkinLatch(all_, Number(Slot::PlaylistMarkAll), &skin::GetSkinBitmap);
+    ui::ApplySkinLatch(clear_, Number(Slot::PlaylistClearMarks), &skin::GetSkinBitmap);
     list_->setColumnWidth(0, std::max(0, list_->width() - kColumnMargin));
 
     queue_.SetChanged(true);

@@ -31,7 +31,7 @@ CMainFrame::CMainFrame(player::PlayQueue& queue, Options options)
       opener_(options_.memView != nullptr ? *options_.memView : LibraryMemViewApi(), this) {
     setObjectName(QString::fromLatin1(kSocketName));
     setWindowTitle(QString::fromLatin1(player::kWindowTitle));
-    setWindowIcon(QIcon(resources::LoadIcon(128)));
+    setWindowIcon(QIcon(resources::LoadIcon(resources::Icon::Program)));
     setAttribute(Qt::WA_OpaquePaintEvent);
     player::CPlayerView::Options viewOptions;
     if (!options_.pluginFolder.empty()) viewOptions.pluginFolder = options_.pluginFolder;

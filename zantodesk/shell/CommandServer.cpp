@@ -92,6 +92,11 @@ bool CommandConnection::event(QEvent* event) {
         mx->result = 1;
         return true;
     }
+    if (ui::MxEvent::Is(event, ui::kMxZantoCommandAnswer)) {
+        static_cast<ui::MxEvent*>(event)->result = 1;
+        Answer(static_cast<uint32_t>(static_cast<ui::MxEvent*>(event)->wParam));
+        return true;
+    }
     return QObject::event(event);
 }
 

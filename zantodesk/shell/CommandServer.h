@@ -25,7 +25,8 @@ namespace zanto::shell {
 class CommandConnection;
 
 // Serves one request; calls answer exactly once, now or later (the connection reads no further
-// request of this client until then). The connection may be gone by the time answer is called.
+// request of this client until then), or hands the request on to a window that answers it later
+// with "MxZantoCommandAnswer" sent to the connection. The connection may be gone by then.
 class CommandHandler {
 public:
     virtual ~CommandHandler() = default;
@@ -35,7 +36,8 @@ public:
 
 // One client, served on the accepted descriptor itself (non-blocking; it owns and closes it). It
 // stands for the client towards the windows: a "MxZantoCommandStatus" event sent or posted to it
-// becomes a status message (tag 2) on its socket.
+// becomes a status message (tag 2) on its socket, a "MxZantoCommandAnswer" the answer (tag 1) to
+// the request it serves.
 class CommandConnection : public QObject {
     Q_OBJECT
 public:

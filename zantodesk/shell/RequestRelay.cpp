@@ -44,7 +44,8 @@ void RequestRelay::RelayMediaCommand(CommandConnection* connection, const QByteA
         ui::MxEvent event(ui::kMxZantoInterface, reinterpret_cast<uintptr_t>(static_cast<QObject*>(sender.data())),
                           reinterpret_cast<intptr_t>(&record));
         QCoreApplication::sendEvent(window, &event);
-        answer(static_cast<uint32_t>(event.result));
+        // A command that needs the player first is answered by the window when its work has ended.
+        if (event.result != ui::kMxAnswerLater) answer(static_cast<uint32_t>(event.result));
     });
 }
 

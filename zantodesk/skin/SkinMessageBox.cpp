@@ -42,14 +42,15 @@ MessageBoxLayout LayoutMessageBox(const QFontMetrics& metrics, const QString& te
     return layout;
 }
 
-std::array<int, 3> MessageBoxButtonPictures(unsigned type) {
+std::array<resources::Picture, 3> MessageBoxButtonPictures(unsigned type) {
+    using P = resources::Picture;
     switch (Kind(type)) {
-    case ui::kMbOkCancel: return {216, 214, 0};
-    case ui::kMbAbortRetryIgnore: return {218, 217, 219};
-    case ui::kMbYesNoCancel: return {211, 215, 214};
-    case ui::kMbYesNo: return {211, 215, 0};
-    case ui::kMbRetryCancel: return {217, 214, 0};
-    default: return {216, 0, 0};
+    case ui::kMbOkCancel: return {P::OkKey, P::CancelKey, P::None};
+    case ui::kMbAbortRetryIgnore: return {P::AbortKey, P::RetryKey, P::IgnoreKey};
+    case ui::kMbYesNoCancel: return {P::YesKey, P::NoKey, P::CancelKey};
+    case ui::kMbYesNo: return {P::YesKey, P::NoKey, P::None};
+    case ui::kMbRetryCancel: return {P::RetryKey, P::CancelKey, P::None};
+    default: return {P::OkKey, P::None, P::None};
     }
 }
 
@@ -92,7 +93,7 @@ int MessageBoxDefaultButton(unsigned type) {
         index = 2;
     }
     // A default beyond the buttons shown falls back to the first.
-    return pictures[static_cast<size_t>(index)] != 0 ? index : 0;
+    return pictures[static_cast<size_t>(index)] != resources::Picture::None ? index : 0;
 }
 
 namespace {
@@ -109,7 +110,7 @@ SkinMessageDialog::SkinMessageDialog(const QString& text, QWidget* owner, unsign
     : QDialog(owner, Qt::Dialog | Qt::FramelessWindowHint), text_(text), type_(type) {
     setModal(true);
     setAttribute(Qt::WA_OpaquePaintEvent);
-    resources::LoadPicture(kMessageBoxBackground, &background_, &palette_);
+    resources::LoadPicture(resources::Picture::MessageBoxTiles, &background_, &palette_);
     font_ = ui::MakeFont(QStringLiteral("MS Sans Serif"), -11);
     setFont(font_);
     layout_ = LayoutMessageBox(QFontMetrics(font_), text_);
@@ -124,7 +125,7 @@ SkinMessageDialog::SkinMessageDialog(const QString& text, QWidget* owner, unsign
         buttons_[i] = button;
         QPixmap picture;
         ui::SkinPalette palette;
-        if (pictures[i] == 0 || !resources::LoadPicture(pictures[i], &picture, &palette)) {
+        if (pictures[i] == resources::Picture::None || !resources::LoadPicture(pictures[i], &picture, &palette)) {
             button->hide();
             continue;
         }

@@ -10,6 +10,7 @@
 
 #include "common/ui/SkinCallbacks.h"
 #include "common/ui/SkinPalette.h"
+#include "resources/ResourceIds.h"
 
 namespace zanto::ui {
 class BitmapButton;
@@ -27,12 +28,11 @@ struct MessageBoxLayout {
 inline constexpr int kMessageBoxWrapWidth = 297;  // the box's own width before it fits its text
 inline constexpr int kMessageBoxTimer = 100;
 inline constexpr int kMessageBoxTimerMs = 100;
-inline constexpr int kMessageBoxBackground = 212;
 inline constexpr unsigned kMessageTextFlags = Qt::TextWordWrap | Qt::TextExpandTabs;
 
 MessageBoxLayout LayoutMessageBox(const QFontMetrics& metrics, const QString& text);
-// Picture resources of the first, second and third button for type (0: no button).
-std::array<int, 3> MessageBoxButtonPictures(unsigned type);
+// The pictures of the first, second and third button for type (None: no button).
+std::array<resources::Picture, 3> MessageBoxButtonPictures(unsigned type);
 // The answer of button index (0 to 2) for type.
 int MessageBoxAnswer(unsigned type, int button);
 // The button that gets the focus: 0, 1 or 2.

@@ -35,16 +35,17 @@ QRegion MemoryView() { return RectShape(0, 0, 410, 255) - RectShape(18, 162, 65,
 
 }  // namespace
 
-QRegion BuildSkinRegion(int n) {
-    switch (n) {
-    case 0: return Player();
-    case 1:
-    case 2: return Notched(226);
-    case 3: return Notched(256);
-    case 4:
-    case 5: return MemoryView();
-    default: return {};
+QRegion BuildSkinRegion(resources::Region id) {
+    using resources::Region;
+    switch (id) {
+    case Region::Player: return Player();
+    case Region::Cd:
+    case Region::Playlist: return Notched(226);
+    case Region::MemoryFrame: return Notched(256);
+    case Region::InternalView:
+    case Region::CardView: return MemoryView();
     }
+    return {};
 }
 
 }  // namespace zanto::skin

@@ -2,9 +2,11 @@
 // The window shapes of the built-in skin.
 #include <QRegion>
 
+#include "resources/ResourceIds.h"
+
 namespace zanto::skin {
 
-// Region n (0 to 5) built from its shapes; empty for other numbers.
-QRegion BuildSkinRegion(int n);
+// A window shape built from its shapes; empty for an id outside the list.
+QRegion BuildSkinRegion(resources::Region id);
 
 }  // namespace zanto::skin

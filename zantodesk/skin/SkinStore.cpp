@@ -36,20 +36,21 @@ void SkinStore::Build() { Build(&resources::LoadPicture, &resources::LoadPlainPi
 void SkinStore::Build(PictureLoader pictures, MaskLoader masks) {
     Clear();
     for (int n = 0; n < kRegionCount; ++n) {
-        regions_[static_cast<size_t>(n)] = BuildSkinRegion(n);
+        regions_[static_cast<size_t>(n)] = BuildSkinRegion(static_cast<resources::Region>(n));
     }
     for (size_t n = 0; n < kBitmapSlots.size(); ++n) {
         const BitmapSlot& slot = kBitmapSlots[n];
         Bitmap& bitmap = bitmaps_[n];
-        bitmap.position[0] = slot.word0;
-        bitmap.position[1] = slot.word1;
-        if (slot.resource == 0) {
+        const auto words = PositionWords(slot);
+        bitmap.position[0] = words[0];
+        bitmap.position[1] = words[1];
+        if (slot.picture == resources::Picture::None) {
             continue;
         }
         // A missing picture leaves its slot empty.
         if (slot.mask) {
-            bitmap.picture = masks != nullptr ? masks(slot.resource) : QPixmap();
-        } else if (pictures == nullptr || !pictures(slot.resource, &bitmap.picture, &bitmap.palette)) {
+            bitmap.picture = masks != nullptr ? masks(slot.picture) : QPixmap();
+        } else if (pictures == nullptr || !pictures(slot.picture, &bitmap.picture, &bitmap.palette)) {
             bitmap.picture = QPixmap();
             bitmap.palette = ui::SkinPalette();
         }
@@ -58,8 +59,9 @@ void SkinStore::Build(PictureLoader pictures, MaskLoader masks) {
         const FontSlot& slot = kFontSlots[n];
         Font& font = fonts_[n];
         font.font = ui::MakeFont(QString::fromLatin1(slot.face), slot.height);
-        font.box[0] = slot.box0;
-        font.box[1] = slot.box1;
+        const auto words = BoxWords(slot.box);
+        font.box[0] = words[0];
+        font.box[1] = words[1];
         font.text = FromRgbWord(kDisplayText);
         font.back = FromRgbWord(kDisplayBack);
     }
@@ -74,7 +76,7 @@ void SkinStore::GetRegion(int n, QRegion* region) const {
 }
 
 void SkinStore::GetBitmap(int n, const QPixmap** bitmap, const ui::SkinPalette** palette, uint32_t position[2]) const {
-    if (n < 0 || n >= kBitmapCount) {
+    if (n < 0 || n >= kSlotCount) {
         return;
     }
     const Bitmap& b = bitmaps_[static_cast<size_t>(n)];

@@ -15,10 +15,10 @@ namespace zanto::skin {
 
 class SkinStore {
 public:
-    // Where pictures come from: resource number → picture and palette (false: no such picture),
-    // and resource number → hit mask. The built-in pictures by default.
-    using PictureLoader = bool (*)(int resource, QPixmap* picture, ui::SkinPalette* palette);
-    using MaskLoader = QPixmap (*)(int resource);
+    // Where pictures come from: picture → picture and palette (false: no such picture), and
+    // picture → hit mask. The built-in pictures by default.
+    using PictureLoader = bool (*)(resources::Picture id, QPixmap* picture, ui::SkinPalette* palette);
+    using MaskLoader = QPixmap (*)(resources::Picture id);
 
     SkinStore() = default;
     SkinStore(const SkinStore&) = delete;
@@ -49,7 +49,7 @@ private:
     };
 
     std::array<QRegion, kRegionCount> regions_;
-    std::array<Bitmap, kBitmapCount> bitmaps_;
+    std::array<Bitmap, kSlotCount> bitmaps_;
     std::array<Font, kFontCount> fonts_;
     bool built_ = false;
 };

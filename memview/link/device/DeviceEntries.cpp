@@ -53,7 +53,7 @@ int MemoryDevice::AddLocalFile(const std::string& path, const std::string& name,
         return -1;
     }
     // The record holds 32 bits; a file that large never fits the memory anyway.
-    if (size > uint64_t(image_->FreeCount()) * kBlockBytes) {
+    if (size > uint64_t(image_->FreeCount()) * kBlockSize) {
         lastError_ = DeviceError::NoSpace;
         return -1;
     }

@@ -55,7 +55,7 @@ bool MemoryDevice::WriteChainBlock(uint16_t& block, const uint8_t* data, uint16_
         }
         if (previous != kNoBlock) {
             // The previous block's link page still names the bad block as its next one.
-            if (!rewrite) rewrite = std::make_unique<uint8_t[]>(kBlockBytes);
+            if (!rewrite) rewrite = std::make_unique<uint8_t[]>(kBlockSize);
             const uint16_t beforePrevious = image_->Predecessor(previous);
             if (!ReadBlockRetry(previous, rewrite.get(), true) ||
                 !WriteBlockRetry(previous, rewrite.get(), beforePrevious, block)) {
@@ -117,10 +117,10 @@ bool MemoryDevice::ReadFileToPath(int index, const std::string& path, ProgressSi
             break;
         }
         const uint16_t following = image_->Link(b);
-        uint64_t count = kBlockBytes;
+        uint64_t count = kBlockSize;
         if (following == 0) {
             const uint16_t last = entry->lastBlockBytes;
-            count = last >= 1 && last <= kBlockBytes ? last : kBlockBytes;
+            count = last >= 1 && last <= kBlockSize ? last : kBlockSize;
         }
         count = std::min<uint64_t>(count, size - copied);
         copied += count;

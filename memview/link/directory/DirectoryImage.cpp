@@ -64,7 +64,7 @@ void DirectoryImage::ComputeChecksums() {
     WriteLe16(&bytes_[kHeaderChecksumAt], 0);
     const uint8_t* body = bytes_.data() + kDirectoryHeaderBytes;
     WriteLe16(&bytes_[kBodyChecksumAt],
-              WordChecksum(body, kDirectoryBytes - kDirectoryHeaderBytes));
+              WordChecksum(body, kBlockSize - kDirectoryHeaderBytes));
     WriteLe16(&bytes_[kHeaderChecksumAt], WordChecksum(bytes_.data(), kDirectoryHeaderBytes));
 }
 
@@ -74,7 +74,7 @@ bool DirectoryImage::HeaderSumsToZero() const {
 
 bool DirectoryImage::ChecksumsValid() const {
     return HeaderSumsToZero() && ChecksumPasses(bytes_.data() + kDirectoryHeaderBytes,
-                                                kDirectoryBytes - kDirectoryHeaderBytes,
+                                                kBlockSize - kDirectoryHeaderBytes,
                                                 BodyChecksum());
 }
 
@@ -261,7 +261,7 @@ std::optional<int> DirectoryImage::AddEntry(const std::string& name, uint32_t he
     e.name = CutEntryName(name);
     e.size = size;
     e.blocks = static_cast<uint16_t>(blocks);
-    e.lastBlockBytes = static_cast<uint16_t>(size % kBlockBytes);
+    e.lastBlockBytes = static_cast<uint16_t>(size % kBlockSize);
     e.state = state;
     e.header = header;
     e.time = now;

@@ -9,17 +9,16 @@
 #include <string>
 
 #include "memview/link/device/DeviceError.h"
+#include "memview/link/protocol/FlashGeometry.h"
 #include "memview/link/protocol/LittleEndian.h"
 
 namespace zanto {
 
-inline constexpr size_t kDirectoryBytes = 32768;
 inline constexpr size_t kDirectoryHeaderBytes = 512;
 inline constexpr size_t kEntryBytes = 128;
 inline constexpr size_t kEntriesOffset = 0x0200;
 inline constexpr size_t kUsageMapOffset = 0x2000;
 inline constexpr size_t kLinkTableOffset = 0x4000;
-inline constexpr uint32_t kBlockBytes = 32768;
 // Block numbers the map and the link table can name.
 inline constexpr uint32_t kMaxBlocks = 8192;
 inline constexpr int kPlayListSlots = 50;
@@ -71,7 +70,7 @@ std::string CutEntryName(const std::string& name);
 
 // Blocks needed for a file of this size (rounded up).
 inline uint32_t BlocksForSize(uint64_t size) {
-    return static_cast<uint32_t>((size + kBlockBytes - 1) / kBlockBytes);
+    return static_cast<uint32_t>((size + kBlockSize - 1) / kBlockSize);
 }
 
 class DirectoryImage {
@@ -195,7 +194,7 @@ private:
         index < kDataListStart ? SetPlayCount(n) : SetDataCount(n);
     }
 
-    std::array<uint8_t, kDirectoryBytes> bytes_;
+    std::array<uint8_t, kBlockSize> bytes_;  // the directory fills one block
     uint16_t directoryBlock_ = 0;
     bool changed_ = false;
 };

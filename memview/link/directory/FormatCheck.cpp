@@ -12,7 +12,7 @@ bool HasCardSignature(const uint8_t* block) {
 }
 
 bool IsErasedBlock(const uint8_t* block) {
-    for (size_t i = 0; i < kDirectoryBytes; ++i)
+    for (size_t i = 0; i < kBlockSize; ++i)
         if (block[i] != 0xFF) return false;
     return true;
 }

@@ -51,7 +51,7 @@ void PutBlock(MemoryType memory, uint16_t block, const uint8_t* bytes, bool seal
 // One directory image from the input: the bytes given, erased (0xFF) after them.
 void TakeImage(DirectoryImage& image, const uint8_t*& data, size_t& size) {
     image.Fill(0xFF);
-    const size_t n = std::min(size, kDirectoryBytes);
+    const size_t n = std::min(size, kBlockSize);
     std::memcpy(image.Bytes(), data, n);
     data += n;
     size -= n;

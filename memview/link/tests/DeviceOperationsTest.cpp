@@ -23,7 +23,7 @@ std::vector<uint8_t> DirectoryBytes(uint16_t total, uint16_t version,
     im.SetVersion(version);
     if (change) change(im);
     im.ComputeChecksums();
-    return std::vector<uint8_t>(im.Bytes(), im.Bytes() + kDirectoryBytes);
+    return std::vector<uint8_t>(im.Bytes(), im.Bytes() + kBlockSize);
 }
 
 std::vector<uint8_t> ReadFile(const std::string& path) {
@@ -181,8 +181,8 @@ TEST(DeviceOperationsTest, DirectoryMovesWhenBlockZeroIsBadAndNothingIsOverwritt
     // Block 0 names the moved copy; the moved copy names none.
     DirectoryImage raw0, rawR;
     auto b0 = rig.BlockData(0), bR = rig.BlockData(first);
-    std::memcpy(raw0.Bytes(), b0.data(), kDirectoryBytes);
-    std::memcpy(rawR.Bytes(), bR.data(), kDirectoryBytes);
+    std::memcpy(raw0.Bytes(), b0.data(), kBlockSize);
+    std::memcpy(rawR.Bytes(), bR.data(), kBlockSize);
     EXPECT_EQ(raw0.Relocation(), first);
     EXPECT_TRUE(raw0.ChecksumsValid());
     EXPECT_EQ(rawR.Relocation(), kNoBlock);
@@ -495,7 +495,7 @@ TEST(DeviceOperationsTest, CorruptButChecksummedDirectoriesAreHandledSafely) {
         SCOPED_TRACE(round);
         DeviceRig rig;
         auto bytes = DirectoryBytes(256, 0x0100, [&](DirectoryImage& im) {
-            for (size_t i = 0x200; i < kDirectoryBytes; ++i) im.Bytes()[i] = uint8_t(next());
+            for (size_t i = 0x200; i < kBlockSize; ++i) im.Bytes()[i] = uint8_t(next());
             // Links mostly inside the memory so that chains are long and loop.
             for (uint32_t b = 0; b < 8192; ++b) im.SetLink(b, uint16_t(next() % (round < 3 ? 256 : 65536)));
             im.SetPlayCount(int(next() % 256));

@@ -18,7 +18,7 @@ void EraseBlock(DeviceRig& rig, uint16_t block) {
 }
 
 std::vector<uint8_t> BytesOf(const DirectoryImage& im) {
-    return std::vector<uint8_t>(im.Bytes(), im.Bytes() + kDirectoryBytes);
+    return std::vector<uint8_t>(im.Bytes(), im.Bytes() + kBlockSize);
 }
 
 // A memory of 256 blocks with two files and its directory committed.

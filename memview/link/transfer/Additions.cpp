@@ -85,14 +85,19 @@ void Additions::RemoveSame(const FileEntry& wanted) {
 
 Additions::Check Additions::NameCheck(const std::string& name) {
     if (answer_ && askedAbout_) {
-        // The item stopped at its question; the answer is about the entry asked about.
+        // The item stopped at its question; the answer is about the entry asked about. An answer
+        // that finds another item first (the queue was replaced meanwhile) changes nothing: that
+        // item is checked afresh.
         const bool yes = *answer_;
         const FileEntry about = *askedAbout_;
+        const bool sameItem = askedName_ == name;
         answer_.reset();
         askedAbout_.reset();
-        if (!yes) return Check::Skip;
-        RemoveSame(about);
-        return Check::Go;
+        if (sameItem) {
+            if (!yes) return Check::Skip;
+            RemoveSame(about);
+            return Check::Go;
+        }
     }
     for (int row = 0; row < RowCount(); ++row) {
         const std::optional<FileEntry> entry = device_.Entry(EntryOfRow(row));
@@ -100,6 +105,7 @@ Additions::Check Additions::NameCheck(const std::string& name) {
         const std::string question = texts::Substitute(kOverwriteQuestion, {name});
         if (!silent && deferQuestions) {
             askedAbout_ = *entry;
+            askedName_ = name;
             pendingQuestion_ = question;
             return Check::Ask;
         }

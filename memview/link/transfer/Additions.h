@@ -104,6 +104,7 @@ private:
     TransferUi& ui_;
     std::optional<std::string> pendingQuestion_;
     std::optional<FileEntry> askedAbout_;
+    std::string askedName_;  // the name of the item that stopped at the question
     std::optional<bool> answer_;
 };
 

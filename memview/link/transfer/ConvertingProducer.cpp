@@ -17,7 +17,7 @@ void Produce(TransferRecord& record, const convert::ConvertOptions& options) {
         return;
     }
     record.total = kProgressUnits;
-    std::vector<uint8_t> buffer(kChunkBytes);
+    std::vector<uint8_t> buffer(kBlockSize);
     while (!record.cancel.IsSet()) {
         // The next chunk is encoded while the consumer still writes the previous one.
         const long n = stream->Read(buffer.data(), buffer.size());

@@ -61,12 +61,12 @@ public:
     }
     bool OnData(const uint8_t* data, size_t size) override {
         while (size > 0) {
-            size_t take = std::min(size, kChunkBytes - filled_);
+            size_t take = std::min(size, kBlockSize - filled_);
             std::copy(data, data + take, buffer_.begin() + long(filled_));
             filled_ += take;
             data += take;
             size -= take;
-            if (filled_ == kChunkBytes && !Flush()) return false;
+            if (filled_ == kBlockSize && !Flush()) return false;
         }
         return !record_.cancel.IsSet();
     }
@@ -84,7 +84,7 @@ public:
 private:
     TransferRecord& record_;
     TemporaryCopy& copy_;
-    std::vector<uint8_t> buffer_ = std::vector<uint8_t>(kChunkBytes);
+    std::vector<uint8_t> buffer_ = std::vector<uint8_t>(kBlockSize);
     size_t filled_ = 0;
     int64_t produced_ = 0;
 };

@@ -57,7 +57,7 @@ void LocalFileProducer(TransferRecord& record, const SourceOpener& open) {
         return;
     }
     record.total = reader->Size();
-    std::vector<uint8_t> buffer(kChunkBytes);
+    std::vector<uint8_t> buffer(kBlockSize);
     int64_t produced = 0;
     while (!record.cancel.IsSet()) {
         // The next chunk is read while the consumer still writes the previous one.

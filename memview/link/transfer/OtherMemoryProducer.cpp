@@ -35,7 +35,7 @@ void Produce(TransferRecord& record, PortDriver& driver, Clock& clock) {
         return;
     }
     record.total = entry->size;
-    std::vector<uint8_t> block(kChunkBytes);
+    std::vector<uint8_t> block(kBlockSize);
     std::vector<bool> visited(kMaxBlocks, false);
     int64_t produced = 0;
     uint32_t b = entry->firstBlock;
@@ -58,10 +58,10 @@ void Produce(TransferRecord& record, PortDriver& driver, Clock& clock) {
             return;
         }
         const uint16_t next = other.Image().Link(b);
-        int64_t count = kChunkBytes;
+        int64_t count = kBlockSize;
         if (next == 0) {
             const uint16_t last = entry->lastBlockBytes;
-            count = last >= 1 && last <= kChunkBytes ? last : kChunkBytes;
+            count = last >= 1 && last <= kBlockSize ? last : kBlockSize;
         }
         if (!record.WaitForRoom()) return;
         produced += count;

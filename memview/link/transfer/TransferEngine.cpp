@@ -12,7 +12,7 @@ namespace zanto {
 TransferEngine::TransferEngine(MemoryDevice& device)
     : device_(device),
       record_(device.CancelEvent(), device.DoneEvent(), device.ReadyEvent()),
-      staging_(std::make_unique<uint8_t[]>(kChunkBytes)) {}
+      staging_(std::make_unique<uint8_t[]>(kBlockSize)) {}
 
 TransferEngine::~TransferEngine() {
     record_.Cancel();
@@ -190,7 +190,7 @@ bool TransferEngine::WriteFile(int index, const std::string& source, ProgressSin
         entry->size = static_cast<uint32_t>(size);
         entry->blocks = static_cast<uint16_t>(BlocksForSize(size));
         entry->lastBlockBytes =
-            static_cast<uint16_t>(size % kBlockBytes == 0 ? kBlockBytes : size % kBlockBytes);
+            static_cast<uint16_t>(size % kBlockSize == 0 ? kBlockSize : size % kBlockSize);
         if (size > 0) {
             // The last block again, now without a next block, so its link page ends the chain.
             uint16_t last = lastWritten;

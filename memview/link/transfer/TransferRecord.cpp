@@ -28,7 +28,7 @@ bool TransferRecord::WaitForRoom() {
 }
 
 void TransferRecord::HandOver(const uint8_t* data, size_t size, int64_t producedNow) {
-    size = std::min(size, kChunkBytes);
+    size = std::min(size, kBlockSize);
     chunk.fill(0xFF);
     if (size) std::memcpy(chunk.data(), data, size);
     count = static_cast<int64_t>(size);
@@ -50,7 +50,7 @@ void TransferRecord::Finish() {
 TransferRecord::Taken TransferRecord::Take(uint8_t* staging) {
     ready.Wait();
     const Taken taken{count, produced, total, headerWord};
-    if (taken.count > 0) std::memcpy(staging, chunk.data(), kChunkBytes);
+    if (taken.count > 0) std::memcpy(staging, chunk.data(), kBlockSize);
     ready.Reset();
     Wake();
     return taken;

@@ -15,8 +15,6 @@
 
 namespace zanto {
 
-inline constexpr size_t kChunkBytes = 32768;
-
 class TransferRecord {
 public:
     TransferRecord(ManualResetEvent& cancel, ManualResetEvent& done, ManualResetEvent& ready)
@@ -28,7 +26,7 @@ public:
     void Prepare(const std::string& sourceText, bool showErrorsFlag);
 
     std::string source;  // path, web address, or the name of the other memory's file
-    std::array<uint8_t, kChunkBytes> chunk{};
+    std::array<uint8_t, kBlockSize> chunk{};  // one chunk is one flash block
     bool showErrors = true;
     MemoryType sourceMemory = MemoryType::Internal;
     // Bytes in the chunk (1..32768); 0 = end of data; -1 = the source failed. Before a copy from
@@ -46,7 +44,7 @@ public:
     // Waits while the previous chunk is still unread, checking the cancel event at least every
     // 100 ms; false when cancel was set.
     bool WaitForRoom();
-    // Fills the chunk with 0xFF, copies size bytes (at most kChunkBytes) in, and sets ready.
+    // Fills the chunk with 0xFF, copies size bytes (at most one block) in, and sets ready.
     void HandOver(const uint8_t* data, size_t size, int64_t producedNow);
     // Hands over the end of data (0) or a failure (-1), each once the record is free.
     void HandOverEnd() { HandOverCount(0); }

@@ -93,6 +93,23 @@ struct Rig {
         DownloadBatch(*d, engine, sources.Texts(), ui).Run();
         return std::chrono::duration<double>(Clock::now() - start).count();
     }
+    // Pumps the window's events until done().
+    template <class F>
+    static void Until(F done) {
+        while (!done()) QApplication::processEvents(QEventLoop::AllEvents, 5);
+    }
+    // The view's read of the player, waited for.
+    static void Read(memview::CMediaMemoryView* view) {
+        bool read = false;
+        view->RefreshInBackground([&read](bool) { read = true; });
+        Until([&] { return read; });
+    }
+    // The view's Download, waited for until the view has read the player again.
+    static void Download(memview::CMediaMemoryView* view) {
+        bool ended = false;
+        view->Download(true, [&ended](DeviceError) { ended = true; });
+        Until([&] { return ended; });
+    }
     memview::CMediaMemoryView* View(uint32_t flags, MemoryType t) {
         auto* frame = qobject_cast<memview::CMediaMemoryFrm*>(OpenMediaWindow(main, flags));
         return frame->ViewOf(t);
@@ -103,7 +120,7 @@ void BM_EventLoopGapDuringDownload(benchmark::State& state) {
     for (auto _ : state) {
         Rig rig;
         memview::CMediaMemoryView* view = rig.View(1, MemoryType::Internal);
-        view->Refresh();
+        Rig::Read(view);
         view->Queues().localPaths = {rig.Mp3("forty.mp3", 40 * 1024 * 1024)};
         view->ProcessAdditions(-1);
         QElapsedTimer since;
@@ -115,7 +132,7 @@ void BM_EventLoopGapDuringDownload(benchmark::State& state) {
         });
         tick.start(1);
         const auto start = Clock::now();
-        view->Download();
+        Rig::Download(view);
         state.SetIterationTime(std::chrono::duration<double>(Clock::now() - start).count());
         state.counters["longest_gap_ms"] = double(longest);
         state.counters["MB_per_s"] = 40.0 / std::chrono::duration<double>(Clock::now() - start).count();
@@ -138,7 +155,7 @@ void BM_OpenOnSixtyEntries(benchmark::State& state) {
         // The window: frame and views made and shown, both lists filled.
         start = Clock::now();
         auto* frame = qobject_cast<memview::CMediaMemoryFrm*>(OpenMediaWindow(rig.main, 3));
-        for (memview::CMediaMemoryView* v : frame->Views()) v->Refresh();
+        for (memview::CMediaMemoryView* v : frame->Views()) Rig::Read(v);
         QApplication::processEvents();
         const double window = std::chrono::duration<double>(Clock::now() - start).count();
         state.SetIterationTime(window);
@@ -165,14 +182,14 @@ void BM_WindowDownloadAgainstBatch(benchmark::State& state) {
         for (int i = 0; i < 5; ++i) files.push_back(rig.Mp3("f" + std::to_string(i) + ".mp3", 4 * 1024 * 1024));
         memview::CMediaMemoryView* view = rig.View(1, MemoryType::Internal);
         view->Queues().localPaths.assign(files.begin(), files.end());
-        view->Refresh();
+        Rig::Read(view);
         view->ProcessAdditions(-1);
         // The payload time: while the download box is up (the tool reads the player before, as the
         // window does; the window's reading afterwards is no payload).
         Clock::time_point closed{};
         QObject::connect(view, &memview::CMediaMemoryView::TransferBoxClosed, [&] { closed = Clock::now(); });
         const auto start = Clock::now();
-        view->Download();
+        Rig::Download(view);
         const double window = std::chrono::duration<double>(closed - start).count();
         state.SetIterationTime(window);
         state.counters["batch_MB_per_s"] = 20.0 / batch;

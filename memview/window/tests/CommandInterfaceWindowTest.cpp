@@ -14,30 +14,23 @@
 namespace zanto::memview::testing {
 namespace {
 
-// Stands for the sending program: keeps the status words it receives.
-class Receiver : public QObject {
-public:
-    std::vector<uint32_t> statuses;
-    bool event(QEvent* e) override {
-        if (ui::MxEvent::Is(e, ui::kMxZantoCommandStatus)) {
-            statuses.push_back(static_cast<uint32_t>(static_cast<ui::MxEvent*>(e)->wParam));
-            return true;
-        }
-        return QObject::event(e);
-    }
-};
-
 class CommandTest : public MemViewTest {
 protected:
+    // The command as the command socket hands it over: the answer word, or kMxAnswerLater.
+    intptr_t Post(CMediaMemoryFrm* frame, uint32_t command, uint32_t memory, const std::string& path = {},
+                  uint32_t kind = ui::kMediaCopyDataId) {
+        return PostCommand(frame, &receiver_, command, memory, path, kind);
+    }
+    // The answer word, waited for when it comes later.
     uint32_t Send(CMediaMemoryFrm* frame, uint32_t command, uint32_t memory, const std::string& path = {},
                   uint32_t kind = ui::kMediaCopyDataId) {
-        const std::string raw = EncodeMediaCommand(command, memory, path);
-        ui::CopyDataRecord record{kind, static_cast<uint32_t>(raw.size()), raw.data()};
-        ui::MxEvent event(ui::kMxZantoInterface, reinterpret_cast<uintptr_t>(&receiver_), reinterpret_cast<intptr_t>(&record));
-        QApplication::sendEvent(frame, &event);
-        return static_cast<uint32_t>(event.result);
+        const size_t before = receiver_.answers.size();
+        const intptr_t now = Post(frame, command, memory, path, kind);
+        if (now != ui::kMxAnswerLater) return static_cast<uint32_t>(now);
+        if (!Pump([&] { return receiver_.answers.size() > before; })) return 0xDEADBEEF;
+        return receiver_.answers.back();
     }
-    Receiver receiver_;
+    ProgramSender receiver_;
 };
 
 TEST_F(CommandTest, DownloadRunsSilentlyAndReportsTheEnd) {
@@ -215,13 +208,15 @@ TEST_F(CommandTest, ADownloadThatStoresNothingSaysWhy) {
     EXPECT_TRUE(Boxes::Get().texts.empty());
 }
 
-// A cancel that arrives after the download was accepted but before it started stops it: the end
-// word is cancelled (12 in the high word), never a plain "done", and nothing is stored.
+// A cancel that arrives after the download was taken but before it started (the player is read
+// first) stops it: the end word is cancelled (12 in the high word), never a plain "done", and
+// nothing is stored.
 TEST_F(CommandTest, ACancelBeforeTheDownloadStartsStopsIt) {
     CMediaMemoryFrm* frame = Open(11);
-    ASSERT_EQ(Send(frame, kCmdMediaDownload, 1, Mp3("a.mp3", 90000)), 1u);
+    ASSERT_EQ(Post(frame, kCmdMediaDownload, 1, Mp3("a.mp3", 90000)), ui::kMxAnswerLater);
     EXPECT_EQ(Send(frame, kCmdMediaCancel, 1), kStatusDone);
     ASSERT_TRUE(Pump([&] { return !receiver_.statuses.empty(); }));
+    EXPECT_EQ(receiver_.answers, std::vector<uint32_t>{1});
     EXPECT_EQ(receiver_.statuses, std::vector<uint32_t>{(12u << 16) | kStatusDone});
     EXPECT_TRUE(PlayerNames(MemoryType::Internal).empty());
     // The next download is a new job and goes through.
@@ -262,12 +257,11 @@ TEST_F(CommandTest, FailureWordsAndWhichCommandsClearTheError) {
 
 TEST_F(CommandTest, ASenderThatWentAwayIsNotCalled) {
     CMediaMemoryFrm* frame = Open(11);
-    auto* sender = new Receiver;
-    const std::string raw = EncodeMediaCommand(kCmdMediaDownload, 1, Mp3("a.mp3", 9000));
-    ui::CopyDataRecord record{ui::kMediaCopyDataId, 272, raw.data()};
-    ui::MxEvent event(ui::kMxZantoInterface, reinterpret_cast<uintptr_t>(sender), reinterpret_cast<intptr_t>(&record));
-    QApplication::sendEvent(frame, &event);
-    ASSERT_EQ(event.result, 1);
+    auto* sender = new ProgramSender;
+    // Answered once the player has been read.
+    ASSERT_EQ(PostCommand(frame, sender, kCmdMediaDownload, 1, Mp3("a.mp3", 9000)), ui::kMxAnswerLater);
+    ASSERT_TRUE(Pump([&] { return !sender->answers.empty(); }));
+    ASSERT_EQ(sender->answers, std::vector<uint32_t>{1});
     delete sender;
     ASSERT_TRUE(Pump([&] { return frame->isEnabled(); }));
     EXPECT_EQ(PlayerNames(MemoryType::Internal), (std::vector<std::string>{"a.mp3"}));

@@ -42,7 +42,7 @@ protected:
         CMediaMemoryFrm* frame = Open(flags);
         CMediaMemoryView* view = frame->ViewOf(type);
         frame->Activate(view);
-        EXPECT_TRUE(view->Refresh());
+        EXPECT_TRUE(Read(view));
         return view;
     }
     int lastMark_ = -2;
@@ -60,7 +60,7 @@ TEST_F(DropTest, DroppedFilesGoBeforeTheRowUnderThePointer) {
     EXPECT_EQ(RowNames(view), (std::vector<std::string>{"a.mp3", "x.mp3", "b.mp3"}));
     EXPECT_EQ(view->List()->ItemImage(1), kIconWaiting);
     EXPECT_EQ(view->List()->DisplayedLabel(2).left(6), QStringLiteral(" 3. b."));
-    EXPECT_EQ(view->Download(), DeviceError::None);
+    EXPECT_EQ(DownloadNow(view), DeviceError::None);
     EXPECT_EQ(PlayerNames(MemoryType::Internal), (std::vector<std::string>{"a.mp3", "x.mp3", "b.mp3"}));
 }
 
@@ -101,8 +101,8 @@ TEST_F(DropTest, EntriesCopyBetweenTheMemoriesAndDownloadFromTheOther) {
     CMediaMemoryFrm* frame = Open(3);
     CMediaMemoryView* internal = frame->ViewOf(MemoryType::Internal);
     CMediaMemoryView* card = frame->ViewOf(MemoryType::Card);
-    ASSERT_TRUE(internal->Refresh());
-    ASSERT_TRUE(card->Refresh());
+    ASSERT_TRUE(Read(internal));
+    ASSERT_TRUE(Read(card));
     internal->List()->SetItemSelected(0, true);
     internal->List()->SetItemSelected(1, true);
     QMimeData fromInternal;
@@ -111,12 +111,12 @@ TEST_F(DropTest, EntriesCopyBetweenTheMemoriesAndDownloadFromTheOther) {
     EXPECT_TRUE(DropAt(card, &fromInternal, 0));
     ASSERT_EQ(RowNames(card), (std::vector<std::string>{"a.mp3", "b.mp3"}));
     EXPECT_EQ(card->Device().EntryStateOf(0), 4);
-    EXPECT_EQ(card->Download(), DeviceError::None);
+    EXPECT_EQ(DownloadNow(card), DeviceError::None);
     EXPECT_EQ(PlayerNames(MemoryType::Card), (std::vector<std::string>{"a.mp3", "b.mp3"}));
     const std::string back = dir_.Path() + "/back";
     std::filesystem::create_directories(back);
     card->List()->SetItemSelected(1, true);
-    card->UploadTo(back);
+    UploadNow(card, back);
     EXPECT_EQ(testkit::Bytes(std::istreambuf_iterator<char>(*std::make_unique<std::ifstream>(back + "/b.mp3", std::ios::binary)), {}),
               testkit::Bytes(std::istreambuf_iterator<char>(*std::make_unique<std::ifstream>(b, std::ios::binary)), {}));
 
@@ -131,6 +131,7 @@ TEST_F(DropTest, EntriesCopyBetweenTheMemoriesAndDownloadFromTheOther) {
     internal->List()->clearSelection();
     internal->List()->SetItemSelected(0, true);
     internal->OnCommand(kCmdDelete);
+    ASSERT_TRUE(Settle());
     EXPECT_TRUE(DropAt(internal, &fromCard, 1));
     EXPECT_EQ(RowNames(internal), (std::vector<std::string>{"b.mp3", "a.mp3"}));
 }
@@ -149,7 +150,7 @@ TEST_F(DropTest, DraggingRowsInsideAViewReordersThem) {
         {{0, 3}, 2, {"b.mp3", "a.mp3", "d.mp3", "c.mp3"}},   // from both sides of the drop row
     };
     for (const Case& c : cases) {
-        ASSERT_TRUE(view->Refresh());
+        ASSERT_TRUE(Read(view));
         view->List()->clearSelection();
         for (int r : c.selected) view->List()->SetItemSelected(r, true);
         // The row the drag started from has the focus, and keeps it wherever its entry goes.
@@ -166,7 +167,7 @@ TEST_F(DropTest, DraggingRowsInsideAViewReordersThem) {
         EXPECT_TRUE(view->Device().ImageChanged());
     }
     // A drop where there is no row and not just below the last one changes nothing.
-    ASSERT_TRUE(view->Refresh());
+    ASSERT_TRUE(Read(view));
     view->List()->SetItemSelected(0, true);
     view->ReorderSelected(-1);
     EXPECT_EQ(RowNames(view), (std::vector<std::string>{"a.mp3", "b.mp3", "c.mp3", "d.mp3"}));
@@ -182,7 +183,7 @@ TEST_F(MemViewTest, RowsDraggedToAFileManagerAreCopiedWhenItAsksForFiles) {
     const std::string a = Mp3("a.mp3", 40000, 9);
     PutOnPlayer(MemoryType::Internal, {a});
     CMediaMemoryView* view = Open(1)->Views()[0];
-    ASSERT_TRUE(view->Refresh());
+    ASSERT_TRUE(Read(view));
     view->List()->SetItemSelected(0, true);
     int fetches = 0;
     DragOutData data([&] {
@@ -201,7 +202,7 @@ TEST_F(MemViewTest, RowsDraggedToAFileManagerAreCopiedWhenItAsksForFiles) {
     // Another memory view reads the entries, never the files.
     CMediaMemoryFrm* both = Open(3);
     CMediaMemoryView* card = both->ViewOf(MemoryType::Card);
-    ASSERT_TRUE(card->Refresh());
+    ASSERT_TRUE(Read(card));
     card->ReadDrop(&data, 0);
     EXPECT_TRUE(card->Queues().localPaths.empty());
     EXPECT_EQ(card->Queues().otherMemory.size(), 1u);

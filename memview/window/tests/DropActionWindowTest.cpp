@@ -12,7 +12,7 @@ TEST_F(MemViewTest, DropsFromOtherProgramsAreAnsweredCopy) {
     CMediaMemoryFrm* frame = Open(3);
     CMediaMemoryView* view = frame->ViewOf(MemoryType::Internal);
     frame->Activate(view);
-    ASSERT_TRUE(view->Refresh());
+    ASSERT_TRUE(Read(view));
     for (const auto& c : testkit::OtherProgramDrags()) {
         const int before = view->List()->ItemCount();
         QMimeData mime;

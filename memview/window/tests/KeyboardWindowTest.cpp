@@ -36,7 +36,7 @@ TEST_F(MemViewTest, SendTwoFilesToThePlayerAndDeleteOneFromTheKeyboard) {
     frame->show();
     QApplication::setActiveWindow(frame);
     ASSERT_TRUE(Pump([&] { return frame->isActiveWindow(); }));
-    ASSERT_TRUE(view->Refresh());  // what the Refresh button or the first-read timer does
+    ASSERT_TRUE(Read(view));  // what the Refresh button or the first-read timer does
     view->UpdateButtons();
 
     // Open: the file dialog, once the window system has made it the active window, gets the two
@@ -83,6 +83,7 @@ TEST_F(MemViewTest, SendTwoFilesToThePlayerAndDeleteOneFromTheKeyboard) {
     QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("first"));
     Key(Qt::Key_Return);
     QApplication::processEvents();  // the editor hands its text over on the next turn
+    ASSERT_TRUE(Settle());          // and the player is written on the device thread
     EXPECT_EQ(PlayerNames(MemoryType::Internal), std::vector<std::string>{"first"});
 
     Key(Qt::Key_Escape);  // on the list: goes to the view, which closes as Close does

@@ -15,6 +15,7 @@
 #include <deque>
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 #include <utility>
@@ -25,6 +26,8 @@
 #include "common/testing/QtApp.h"
 #include "common/testing/ScopedVariable.h"
 #include "common/testing/TempDir.h"
+#include "common/ui/CopyData.h"
+#include "common/ui/MxEvent.h"
 #include "common/ui/MxListCtrlEx.h"
 #include "common/ui/SkinCallbacks.h"
 #include "memview/link/port/DeviceClock.h"
@@ -33,6 +36,7 @@
 #include "memview/link/port/VirtualPortDriver.h"
 #include "memview/link/transfer/TransferBatches.h"
 #include "memview/link/transfer/TransferEngine.h"
+#include "memview/window/MediaCommand.h"
 #include "memview/window/MediaMemoryFrm.h"
 #include "memview/window/MediaMemoryView.h"
 #include "memview/window/MemViewExports.h"
@@ -96,6 +100,36 @@ struct Boxes {
         return false;
     }
 };
+
+// Stands for another program on the command socket: the status words and the later answers it
+// receives.
+class ProgramSender : public QObject {
+public:
+    std::vector<uint32_t> statuses;
+    std::vector<uint32_t> answers;
+    bool event(QEvent* e) override {
+        if (ui::MxEvent::Is(e, ui::kMxZantoCommandStatus)) {
+            statuses.push_back(static_cast<uint32_t>(static_cast<ui::MxEvent*>(e)->wParam));
+            return true;
+        }
+        if (ui::MxEvent::Is(e, ui::kMxZantoCommandAnswer)) {
+            answers.push_back(static_cast<uint32_t>(static_cast<ui::MxEvent*>(e)->wParam));
+            return true;
+        }
+        return QObject::event(e);
+    }
+};
+
+// A memory command as the command socket hands it to the frame: the answer word, or
+// kMxAnswerLater when it comes to sender later.
+inline intptr_t PostCommand(CMediaMemoryFrm* frame, QObject* sender, uint32_t command, uint32_t memory,
+                            const std::string& path = {}, uint32_t kind = ui::kMediaCopyDataId) {
+    const std::string raw = EncodeMediaCommand(command, memory, path);
+    ui::CopyDataRecord record{kind, static_cast<uint32_t>(raw.size()), raw.data()};
+    ui::MxEvent event(ui::kMxZantoInterface, reinterpret_cast<uintptr_t>(sender), reinterpret_cast<intptr_t>(&record));
+    QApplication::sendEvent(frame, &event);
+    return event.result;
+}
 
 class NullUi final : public TransferUi {
 public:
@@ -227,9 +261,25 @@ protected:
 
     CMediaMemoryFrm* Open(uint32_t flags) { return qobject_cast<CMediaMemoryFrm*>(OpenMediaWindow(&main_, flags)); }
 
-    // Lets every open box take its answer and the windows go on with it.
+    // Lets every open box take its answer and the windows go on with it, until no view has work
+    // on its device thread or behind a box.
     bool Settle() {
-        return Pump([] { return Boxes::Get().open == 0; });
+        return Pump([] {
+            if (Boxes::Get().open != 0) return false;
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (auto* frame = qobject_cast<CMediaMemoryFrm*>(w); frame != nullptr && frame->AnyBusy()) return false;
+            return true;
+        });
+    }
+
+    // Answers the question box open over owner as its button would; false when none is open.
+    static bool AnswerOpenBox(QWidget* owner, int code) {
+        for (QDialog* box : owner->findChildren<QDialog*>()) {
+            if (!box->isVisible() || box->inherits("zanto::memview::TransferDialog")) continue;
+            box->done(code);
+            return true;
+        }
+        return false;
     }
 
     // Waits (pumping events) until done(); the limit in real time only stops a test that hangs.
@@ -242,6 +292,32 @@ protected:
             QApplication::processEvents(QEventLoop::AllEvents, 5);
         }
         return true;
+    }
+
+    // Reads the player as the Refresh button does and waits for the result.
+    bool Read(CMediaMemoryView* view) {
+        std::optional<bool> read;
+        view->RefreshInBackground([&read](bool ok) { read = ok; });
+        return Pump([&] { return read.has_value(); }) && *read;
+    }
+
+    // Runs a command of the view that ends with a continuation and waits for its result (None /
+    // Unchanged when the command did not start).
+    template <class Result, class Start>
+    Result Await(Start start, Result none) {
+        std::optional<Result> result;
+        start([&result](Result r) { result = r; });
+        Pump([&] { return result.has_value(); });
+        return result.value_or(none);
+    }
+    DeviceError DownloadNow(CMediaMemoryView* view) {
+        return Await([view](auto then) { view->Download(true, then); }, DeviceError::None);
+    }
+    DeviceError UploadNow(CMediaMemoryView* view, const std::string& folder) {
+        return Await([view, folder](auto then) { view->UploadTo(folder, then); }, DeviceError::None);
+    }
+    InitializeResult InitializeNow(CMediaMemoryView* view) {
+        return Await([view](auto then) { view->AskInitialize(0, then); }, InitializeResult::Unchanged);
     }
 
     // The entries of the view's loaded directory in row order: play list, then data list.

@@ -63,7 +63,7 @@ TEST_F(MemViewTest, FirstReadAfterOpeningShowsRowsAndSizeLines) {
     EXPECT_FALSE(view->Loaded());
     EXPECT_FALSE(view->Button(kCmdOpen)->isEnabled());
     EXPECT_TRUE(view->Button(kCmdRefresh)->isEnabled());
-    EXPECT_TRUE(view->Refresh());
+    EXPECT_TRUE(Read(view));
     EXPECT_EQ(view->List()->ItemCount(), 2);
 }
 
@@ -72,7 +72,7 @@ TEST_F(MemViewTest, SizesStayClearOfTheScrollBar) {
     for (int i = 0; i < 12; ++i) files.push_back(Mp3("song" + std::to_string(i) + ".mp3", 1000000 + size_t(i)));
     PutOnPlayer(MemoryType::Internal, files);
     CMediaMemoryView* view = Open(1)->Views()[0];
-    ASSERT_TRUE(view->Refresh());
+    ASSERT_TRUE(Read(view));
     for (int rows : {12, 3}) {
         SCOPED_TRACE(rows);
         if (rows == 3) {
@@ -117,7 +117,7 @@ TEST_F(MemViewTest, AFailedReadBlanksTheViewAndSaysWhy) {
     player_->DisconnectAfter(0);
     CMediaMemoryFrm* frame = Open(3);
     CMediaMemoryView* view = frame->ViewOf(MemoryType::Internal);
-    EXPECT_FALSE(view->Refresh());
+    EXPECT_FALSE(Read(view));
     EXPECT_FALSE(view->Loaded());
     EXPECT_EQ(view->RemainText(), QStringLiteral(" "));
     ASSERT_EQ(Boxes::Get().texts.size(), 1u);
@@ -128,7 +128,7 @@ TEST_F(MemViewTest, AFailedReadBlanksTheViewAndSaysWhy) {
 TEST_F(MemViewTest, DropAddsWaitingRowsAndDownloadWritesThem) {
     CMediaMemoryFrm* frame = Open(1);
     CMediaMemoryView* view = frame->Views()[0];
-    ASSERT_TRUE(view->Refresh());
+    ASSERT_TRUE(Read(view));
     view->Queues().localPaths = {Mp3("a.mp3", 40000), dir_.Path() + "/missing.mp3", Mp3("b.mp3", 33000, 2)};
     ASSERT_TRUE(view->ProcessAdditions(-1));
     ASSERT_EQ(RowNames(view), (std::vector<std::string>{"a.mp3", "b.mp3"}));
@@ -138,7 +138,7 @@ TEST_F(MemViewTest, DropAddsWaitingRowsAndDownloadWritesThem) {
     view->UpdateButtons();
     EXPECT_TRUE(view->Button(kCmdDownload)->isEnabled());
 
-    EXPECT_EQ(view->Download(), DeviceError::None);
+    EXPECT_EQ(DownloadNow(view), DeviceError::None);
     EXPECT_EQ(PlayerNames(MemoryType::Internal), (std::vector<std::string>{"a.mp3", "b.mp3"}));
     EXPECT_EQ(view->List()->ItemImage(1), kIconStoredPlay);
     EXPECT_FALSE(view->Busy());
@@ -148,7 +148,7 @@ TEST_F(MemViewTest, DropAddsWaitingRowsAndDownloadWritesThem) {
 TEST_F(MemViewTest, QuickModeDownloadsRightAfterTheDrop) {
     settings::WriteQuick(true);
     CMediaMemoryView* view = Open(1)->Views()[0];
-    ASSERT_TRUE(view->Refresh());
+    ASSERT_TRUE(Read(view));
     view->Queues().localPaths = {Mp3("a.mp3", 9000), Mp3("b.mp3", 9000), Mp3("c.mp3", 9000)};
     view->DropProcessing(-1);
     ASSERT_TRUE(Pump([&] { return !view->Busy() && !view->Device().ImageChanged(); }));
@@ -158,12 +158,13 @@ TEST_F(MemViewTest, QuickModeDownloadsRightAfterTheDrop) {
 
 TEST_F(MemViewTest, DroppedPlaylistsAreTakenApartNestedOnesToo) {
     CMediaMemoryView* view = Open(1)->Views()[0];
-    ASSERT_TRUE(view->Refresh());
+    ASSERT_TRUE(Read(view));
     const std::string a = Mp3("a.mp3", 9000), b = Mp3("b.mp3", 9000);
     std::ofstream(dir_.Path() + "/inner.m3u") << b << "\n# a comment\n";
     std::ofstream(dir_.Path() + "/outer.M3U") << a << "\r\n" << dir_.Path() << "/inner.m3u\r\n" << dir_.Path() << "/gone.mp3\r\n";
     view->Queues().localPaths = {dir_.Path() + "/outer.M3U"};
     view->DropProcessing(-1);
+    ASSERT_TRUE(Settle());  // the lists are read behind the address-list box
     EXPECT_EQ(RowNames(view), (std::vector<std::string>{"a.mp3", "b.mp3"}));
     EXPECT_TRUE(Boxes::Get().texts.empty());
 }
@@ -171,22 +172,24 @@ TEST_F(MemViewTest, DroppedPlaylistsAreTakenApartNestedOnesToo) {
 TEST_F(MemViewTest, NameCheckAsksAndNoKeepsBoth) {
     PutOnPlayer(MemoryType::Internal, {Mp3("Song.mp3", 40000)});
     CMediaMemoryView* view = Open(1)->Views()[0];
-    ASSERT_TRUE(view->Refresh());
+    ASSERT_TRUE(Read(view));
     Boxes::Get().answers = {kIdNo};
     view->Queues().localPaths = {Mp3("song.MP3", 30000), Mp3("other.mp3", 30000)};
     ASSERT_TRUE(view->ProcessAdditions(-1));
+    ASSERT_TRUE(Settle());
     EXPECT_TRUE(Boxes::Get().Saw("File 'song.MP3' already exist.\nOverwrite it?"));
     EXPECT_EQ(RowNames(view), (std::vector<std::string>{"Song.mp3", "other.mp3"}));
     Boxes::Get().answers = {kIdYes};
     view->Queues().localPaths = {dir_.Path() + "/song.MP3"};
     ASSERT_TRUE(view->ProcessAdditions(0));
+    ASSERT_TRUE(Settle());
     EXPECT_EQ(RowNames(view), (std::vector<std::string>{"song.MP3", "other.mp3"}));
 }
 
 TEST_F(MemViewTest, DeleteAsksAndWritesOnlyForStoredEntries) {
     PutOnPlayer(MemoryType::Internal, {Mp3("a.mp3", 40000), Mp3("b.mp3", 40000), Mp3("c.mp3", 40000)});
     CMediaMemoryView* view = Open(1)->Views()[0];
-    ASSERT_TRUE(view->Refresh());
+    ASSERT_TRUE(Read(view));
     view->List()->SetItemSelected(1, true);
     Boxes::Get().answers = {kIdNo};
     view->OnCommand(kCmdDelete);
@@ -216,22 +219,23 @@ TEST_F(MemViewTest, DeleteAsksAndWritesOnlyForStoredEntries) {
 TEST_F(MemViewTest, AnotherWriterMeanwhileStopsTheWriteWithViewMismatch) {
     PutOnPlayer(MemoryType::Internal, {Mp3("a.mp3", 9000)});
     CMediaMemoryView* view = Open(1)->Views()[0];
-    ASSERT_TRUE(view->Refresh());
+    ASSERT_TRUE(Read(view));
     PutOnPlayer(MemoryType::Internal, {Mp3("b.mp3", 9000)});  // another program wrote the player
     settings::WriteWarning(false);
     view->List()->SetItemSelected(0, true);
     view->OnCommand(kCmdDelete);
+    ASSERT_TRUE(Settle());
     EXPECT_EQ(view->LastError(), DeviceError::ViewMismatch);
     EXPECT_TRUE(Boxes::Get().Saw(MemviewString(1015)));
     EXPECT_EQ(PlayerNames(MemoryType::Internal), (std::vector<std::string>{"a.mp3", "b.mp3"}));
-    EXPECT_TRUE(view->Refresh());
+    EXPECT_TRUE(Read(view));
     EXPECT_EQ(RowNames(view), (std::vector<std::string>{"a.mp3", "b.mp3"}));
 }
 
 TEST_F(MemViewTest, MoveUpAndDownFollowTheSelection) {
     PutOnPlayer(MemoryType::Internal, {Mp3("a.mp3", 9000), Mp3("b.mp3", 9000), Mp3("c.mp3", 9000), Mp3("d.mp3", 9000)});
     CMediaMemoryView* view = Open(1)->Views()[0];
-    ASSERT_TRUE(view->Refresh());
+    ASSERT_TRUE(Read(view));
     auto select = [&](std::initializer_list<int> rows) {
         view->List()->clearSelection();
         for (int r : rows) view->List()->SetItemSelected(r, true);
@@ -251,17 +255,18 @@ TEST_F(MemViewTest, MoveUpAndDownFollowTheSelection) {
     EXPECT_TRUE(view->List()->IsItemSelected(1));
     // Moves stay in the loaded image until Download.
     EXPECT_EQ(PlayerNames(MemoryType::Internal), (std::vector<std::string>{"a.mp3", "b.mp3", "c.mp3", "d.mp3"}));
-    EXPECT_EQ(view->Download(), DeviceError::None);
+    EXPECT_EQ(DownloadNow(view), DeviceError::None);
     EXPECT_EQ(PlayerNames(MemoryType::Internal), (std::vector<std::string>{"c.mp3", "b.mp3", "a.mp3", "d.mp3"}));
 }
 
 TEST_F(MemViewTest, RenameTrimsAndWritesStoredEntriesAtOnce) {
     PutOnPlayer(MemoryType::Internal, {Mp3("a.mp3", 9000)});
     CMediaMemoryView* view = Open(1)->Views()[0];
-    ASSERT_TRUE(view->Refresh());
+    ASSERT_TRUE(Read(view));
     view->Rename(0, QStringLiteral("   "));
     EXPECT_EQ(RowNames(view), (std::vector<std::string>{"a.mp3"}));
     view->Rename(0, QStringLiteral("  Better Name.mp3 "));
+    ASSERT_TRUE(Settle());
     EXPECT_EQ(RowNames(view), (std::vector<std::string>{"Better Name.mp3"}));
     EXPECT_EQ(PlayerNames(MemoryType::Internal), (std::vector<std::string>{"Better Name.mp3"}));
 }
@@ -269,12 +274,12 @@ TEST_F(MemViewTest, RenameTrimsAndWritesStoredEntriesAtOnce) {
 TEST_F(MemViewTest, InitializeAsksAndEmptiesTheMemory) {
     PutOnPlayer(MemoryType::Internal, {Mp3("a.mp3", 9000)});
     CMediaMemoryView* view = Open(1)->Views()[0];
-    ASSERT_TRUE(view->Refresh());
+    ASSERT_TRUE(Read(view));
     Boxes::Get().answers = {kIdNo};
-    EXPECT_EQ(view->Initialize(), InitializeResult::Unchanged);
+    EXPECT_EQ(InitializeNow(view), InitializeResult::Unchanged);
     EXPECT_TRUE(Boxes::Get().Saw(MemviewString(5)));
     EXPECT_EQ(PlayerNames(MemoryType::Internal).size(), 1u);
-    EXPECT_EQ(view->Initialize(), InitializeResult::Done);
+    EXPECT_EQ(InitializeNow(view), InitializeResult::Done);
     EXPECT_TRUE(view->Loaded());
     EXPECT_EQ(view->List()->ItemCount(), 0);
     EXPECT_TRUE(PlayerNames(MemoryType::Internal).empty());
@@ -284,14 +289,15 @@ TEST_F(MemViewTest, InitializeAsksAndEmptiesTheMemory) {
 TEST_F(MemViewTest, InitializeCommandAsksWithoutWaiting) {
     PutOnPlayer(MemoryType::Internal, {Mp3("a.mp3", 9000)});
     CMediaMemoryView* view = Open(1)->Views()[0];
-    ASSERT_TRUE(view->Refresh());
+    ASSERT_TRUE(Read(view));
+    Boxes::Get().holdOpen = true;
     for (int answer : {kIdNo, kIdYes}) {
-        Boxes::Get().answers = {answer};
         view->OnCommand(kCmdInitialize);
-        EXPECT_EQ(Boxes::Get().open, 1);  // the question is up, and nothing waited for it
+        ASSERT_TRUE(Pump([] { return Boxes::Get().open == 1; }));  // the question is up
+        EXPECT_FALSE(view->Busy());                                // and nothing waits for it
         EXPECT_EQ(PlayerNames(MemoryType::Internal).size(), 1u);
+        ASSERT_TRUE(AnswerOpenBox(view, answer));
         ASSERT_TRUE(Settle());
-        ASSERT_TRUE(Pump([&] { return !view->Busy(); }));
         EXPECT_EQ(PlayerNames(MemoryType::Internal).size(), answer == kIdYes ? 0u : 1u);
     }
     EXPECT_EQ(Boxes::Get().texts, (std::vector<std::string>{MemviewString(5), MemviewString(5)}));
@@ -305,18 +311,17 @@ TEST_F(MemViewTest, CancelStopsAScanInitializeAndWritesNothing) {
             std::memset(player_->BlockPage(MemoryType::Internal, block, page), 0xFF, kPageRawSize);
     CMediaMemoryView* view = Open(1)->Views()[0];
     std::vector<uint64_t> changes;
-    player_->SetSpeedLimit(2'000'000);  // the pacing sleeps, where the clock holds the scan
-    clock_.Hold();
+    player_->SetSpeedLimit(2'000'000);
     QTimer poll;
     QObject::connect(&poll, &QTimer::timeout, [&] {
+        // The memory's format is read on the device thread first; the scan starts behind its box.
         if (TransferDialog::Running() == nullptr) return;
         player_->LogFlashChanges(&changes);
         TransferDialog::Running()->Cancel();
-        clock_.Release();
         poll.stop();
     });
     poll.start(1);
-    EXPECT_EQ(view->Initialize(), InitializeResult::Failed);
+    EXPECT_EQ(InitializeNow(view), InitializeResult::Failed);
     player_->LogFlashChanges(nullptr);
     EXPECT_EQ(view->LastError(), DeviceError::Cancelled);
     EXPECT_TRUE(changes.empty());
@@ -329,12 +334,12 @@ TEST_F(MemViewTest, UploadCopiesSelectedFilesWithoutClobbering) {
     const std::string a = Mp3("a.mp3", 40000);
     PutOnPlayer(MemoryType::Internal, {a});
     CMediaMemoryView* view = Open(1)->Views()[0];
-    ASSERT_TRUE(view->Refresh());
+    ASSERT_TRUE(Read(view));
     const std::string out = dir_.Path() + "/out";
     std::filesystem::create_directories(out);
     std::ofstream(out + "/a.mp3") << "mine";
     view->List()->SetItemSelected(0, true);
-    view->UploadTo(out);
+    UploadNow(view, out);
     EXPECT_EQ(std::filesystem::file_size(out + "/a(1).mp3"), 40000u);
     EXPECT_EQ(std::filesystem::file_size(out + "/a.mp3"), 4u);
 }
@@ -343,7 +348,7 @@ TEST_F(MemViewTest, CloseAsksOnlyWhenSomethingChanged) {
     CMediaMemoryFrm* frame = Open(1);
     QPointer<CMediaMemoryFrm> alive(frame);
     CMediaMemoryView* view = frame->Views()[0];
-    ASSERT_TRUE(view->Refresh());
+    ASSERT_TRUE(Read(view));
     view->Queues().localPaths = {Mp3("a.mp3", 9000)};
     ASSERT_TRUE(view->ProcessAdditions(-1));
     Boxes::Get().answers = {kIdNo};
@@ -358,7 +363,7 @@ TEST_F(MemViewTest, CloseAsksOnlyWhenSomethingChanged) {
 
 TEST_F(MemViewTest, CancelDuringADownloadKeepsTheFilesCompletedBefore) {
     CMediaMemoryView* view = Open(1)->Views()[0];
-    ASSERT_TRUE(view->Refresh());
+    ASSERT_TRUE(Read(view));
     view->Queues().localPaths = {Mp3("a.mp3", 40000), Mp3("b.mp3", 2000000, 2), Mp3("c.mp3", 40000, 3)};
     ASSERT_TRUE(view->ProcessAdditions(-1));
     // Cancel once the second file is under way.
@@ -371,7 +376,7 @@ TEST_F(MemViewTest, CancelDuringADownloadKeepsTheFilesCompletedBefore) {
     });
     poll.start(1);
     player_->SetSpeedLimit(4'000'000);
-    EXPECT_EQ(view->Download(), DeviceError::Cancelled);
+    EXPECT_EQ(DownloadNow(view), DeviceError::Cancelled);
     EXPECT_EQ(PlayerNames(MemoryType::Internal), (std::vector<std::string>{"a.mp3"}));
     EXPECT_TRUE(Boxes::Get().texts.empty());  // a cancel says nothing
     EXPECT_TRUE(view->Loaded());
@@ -380,11 +385,11 @@ TEST_F(MemViewTest, CancelDuringADownloadKeepsTheFilesCompletedBefore) {
 TEST_F(MemViewTest, APulledCableDuringADownloadSaysSoAndLosesNothing) {
     PutOnPlayer(MemoryType::Internal, {Mp3("kept.mp3", 40000)});
     CMediaMemoryView* view = Open(1)->Views()[0];
-    ASSERT_TRUE(view->Refresh());
+    ASSERT_TRUE(Read(view));
     view->Queues().localPaths = {Mp3("big.mp3", 1000000)};
     ASSERT_TRUE(view->ProcessAdditions(-1));
     player_->DisconnectAfter(400000);
-    const DeviceError e = view->Download();
+    const DeviceError e = DownloadNow(view);
     EXPECT_NE(e, DeviceError::None);
     EXPECT_FALSE(Boxes::Get().texts.empty());
     player_->Reconnect();
@@ -402,11 +407,11 @@ TEST_F(MemViewTest, CloseAllClosesOpenBoxesAndChangesNothing) {
     const Case cases[] = {
         {"the error of a failed Refresh", [&](CMediaMemoryView* view) {
              player_->DisconnectAfter(0);
-             EXPECT_FALSE(view->Refresh());
+             EXPECT_FALSE(Read(view));
              player_->Reconnect();
          }, DeviceErrorText(DeviceError::NotConnected)},
         {"the delete question", [&](CMediaMemoryView* view) {
-             ASSERT_TRUE(view->Refresh());
+             ASSERT_TRUE(Read(view));
              view->List()->SetItemSelected(0, true);
              view->OnCommand(kCmdDelete);
          }, MemviewString(19)},
@@ -431,7 +436,7 @@ TEST_F(MemViewTest, CloseAllWaitsForABusyViewAndCancelsIt) {
     CMediaMemoryFrm* frame = Open(1);
     QPointer<CMediaMemoryFrm> alive(frame);
     CMediaMemoryView* view = frame->Views()[0];
-    ASSERT_TRUE(view->Refresh());
+    ASSERT_TRUE(Read(view));
     view->Queues().localPaths = {Mp3("big.mp3", 3000000)};
     ASSERT_TRUE(view->ProcessAdditions(-1));
     player_->SetSpeedLimit(2'000'000);  // the pacing sleeps, where the clock holds the transfer
@@ -445,7 +450,7 @@ TEST_F(MemViewTest, CloseAllWaitsForABusyViewAndCancelsIt) {
         poll.stop();
     });
     poll.start(1);
-    view->Download();
+    DownloadNow(view);
     EXPECT_EQ(first, 0);
     EXPECT_EQ(view->LastError(), DeviceError::Cancelled);
     EXPECT_EQ(CloseAllMediaWindows(), 1);

@@ -49,13 +49,14 @@ void SelectOnly(CMediaMemoryView* view, std::initializer_list<int> rows) {
 TEST_F(MemViewTest, AfterAnOverwriteUploadAndDeleteActOnTheRowsTheyShow) {
     PutOnPlayer(MemoryType::Internal, {Mp3("A.mp3", 40000), Mp3("B.mp3", 50000, 2), Mp3("C.mp3", 60000, 3), Mp3("D.mp3", 70000, 4)});
     CMediaMemoryView* view = Open(1)->Views()[0];
-    ASSERT_TRUE(view->Refresh());
+    ASSERT_TRUE(Read(view));
     // Yes to "already exist": the old B goes, the new one waits at the end of the play list.
     std::filesystem::create_directories(dir_.Path() + "/new");
     const std::string newB = dir_.Path() + "/new/B.mp3";
     std::filesystem::copy_file(Mp3("b-new.mp3", 33000, 5), newB);
     view->Queues().localPaths = {newB};
     ASSERT_TRUE(view->ProcessAdditions(-1));
+    ASSERT_TRUE(Settle());
     EXPECT_TRUE(Boxes::Get().Saw("File 'B.mp3' already exist.\nOverwrite it?"));
     EXPECT_EQ(RowNames(view), (std::vector<std::string>{"A.mp3", "C.mp3", "D.mp3", "B.mp3"}));
     EXPECT_TRUE(RowsMatchDirectory(view));
@@ -64,7 +65,7 @@ TEST_F(MemViewTest, AfterAnOverwriteUploadAndDeleteActOnTheRowsTheyShow) {
     const std::string out = dir_.Path() + "/out";
     std::filesystem::create_directories(out);
     SelectOnly(view, {RowShowing(view, "C.mp3")});
-    view->UploadTo(out);
+    UploadNow(view, out);
     ASSERT_TRUE(std::filesystem::exists(out + "/C.mp3"));
     EXPECT_EQ(std::filesystem::file_size(out + "/C.mp3"), 60000u);
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(out), {}), 1);
@@ -75,7 +76,7 @@ TEST_F(MemViewTest, AfterAnOverwriteUploadAndDeleteActOnTheRowsTheyShow) {
     ASSERT_TRUE(Settle());
     EXPECT_EQ(PlayerNames(MemoryType::Internal), (std::vector<std::string>{"A.mp3", "D.mp3"}));
     EXPECT_TRUE(RowsMatchDirectory(view));
-    EXPECT_EQ(view->Download(), DeviceError::None);
+    EXPECT_EQ(DownloadNow(view), DeviceError::None);
     EXPECT_EQ(PlayerNames(MemoryType::Internal), (std::vector<std::string>{"A.mp3", "D.mp3", "B.mp3"}));
     auto device = NewDevice(MemoryType::Internal);
     ASSERT_TRUE(device->Refresh());
@@ -104,7 +105,7 @@ TEST_F(MemViewTest, AnAnswerAppliesToTheEntryAskedAboutOrToNothing) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         CMediaMemoryView* view = Open(1)->Views()[0];
-        ASSERT_TRUE(view->Refresh());
+        ASSERT_TRUE(Read(view));
         settings::WriteWarning(true);
         view->Queues().localPaths.assign(files.begin(), files.end());  // waiting: no player write needed
         ASSERT_TRUE(view->ProcessAdditions(-1));
@@ -125,6 +126,7 @@ TEST_F(MemViewTest, AnAnswerAppliesToTheEntryAskedAboutOrToNothing) {
         } else {
             view->Queues().localPaths = {newC};
             ASSERT_TRUE(view->ProcessAdditions(-1));
+            ASSERT_TRUE(Settle());
         }
         EXPECT_EQ(ImageNames(view), c.after);
         EXPECT_TRUE(RowsMatchDirectory(view));
@@ -139,7 +141,7 @@ TEST_F(MemViewTest, AnAnswerAppliesToTheEntryAskedAboutOrToNothing) {
 // it wait in the queue, and the answer is about the entry it names wherever that entry went.
 TEST_F(MemViewTest, ADropsOverwriteQuestionOpensWithoutWaiting) {
     CMediaMemoryView* view = Open(1)->Views()[0];
-    ASSERT_TRUE(view->Refresh());
+    ASSERT_TRUE(Read(view));
     view->Queues().localPaths = {Mp3("A.mp3", 9000), Mp3("B.mp3", 9000, 2)};
     ASSERT_TRUE(view->ProcessAdditions(-1));
     std::filesystem::create_directories(dir_.Path() + "/new");
@@ -168,7 +170,7 @@ TEST_F(MemViewTest, RowsFollowTheDirectoryThroughRandomCommands) {
     for (int i = 0; i < 12; ++i) files.push_back(Mp3("song" + std::to_string(i) + ".mp3", 3000 + 1500 * size_t(i), uint8_t(i)));
     PutOnPlayer(MemoryType::Internal, {files[0], files[1], files[2]});
     CMediaMemoryView* view = Open(1)->Views()[0];
-    ASSERT_TRUE(view->Refresh());
+    ASSERT_TRUE(Read(view));
     std::mt19937 random(19);
     auto pick = [&](int n) { return n <= 0 ? 0 : static_cast<int>(random() % unsigned(n)); };
     auto selectSome = [&] {
@@ -196,7 +198,7 @@ TEST_F(MemViewTest, RowsFollowTheDirectoryThroughRandomCommands) {
             break;
         case 6: {
             what = "refresh";
-            ASSERT_TRUE(view->Refresh());
+            ASSERT_TRUE(Read(view));
             EXPECT_EQ(RowNames(view), PlayerNames(MemoryType::Internal)) << "step " << step;
             break;
         }
@@ -205,10 +207,11 @@ TEST_F(MemViewTest, RowsFollowTheDirectoryThroughRandomCommands) {
             QTimer::singleShot(0, [] {
                 if (auto* box = TransferDialog::Running()) box->Cancel();
             });
-            view->Download();
+            DownloadNow(view);
             break;
         }
         }
+        ASSERT_TRUE(Settle()) << "step " << step << " " << what;
         ASSERT_TRUE(RowsMatchDirectory(view)) << "step " << step << " " << what;
     }
 }

@@ -17,11 +17,11 @@ TEST(SkinGalleryTest, RendersEveryPictureControlListAndMessageBoxHeadless) {
     const std::string out = dir.Path() + "/out/";
     auto image = [&](const std::string& name) { return QImage(QString::fromStdString(out + name + ".png")); };
 
-    for (int n = 0; n < zanto::skin::kBitmapCount; ++n) {
-        const int resource = zanto::skin::kBitmapSlots[static_cast<size_t>(n)].resource;
+    for (int n = 0; n < zanto::skin::kSlotCount; ++n) {
+        const zanto::resources::Picture picture = zanto::skin::kBitmapSlots[static_cast<size_t>(n)].picture;
         char name[32];
-        std::snprintf(name, sizeof name, "skin_%02d_res%d", n, resource);
-        EXPECT_EQ(image(name).isNull(), resource == 0) << name;
+        std::snprintf(name, sizeof name, "skin_%02d_res%d", n, zanto::resources::Number(picture));
+        EXPECT_EQ(image(name).isNull(), picture == zanto::resources::Picture::None) << name;
     }
     struct {
         const char* name;

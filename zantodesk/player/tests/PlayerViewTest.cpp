@@ -285,7 +285,7 @@ TEST_F(PlayerViewTest, ModeButtonCyclesThroughTheFiveModesWithTheirTooltips) {
         EXPECT_EQ(view->ModeButtonId(), 32772 + m);
         EXPECT_EQ(mode->toolTip(), QString::fromLatin1(tips[m]));
         const QPixmap* picture = nullptr;
-        skin::GetSkinBitmap(2 + m, &picture, nullptr, nullptr);
+        skin::GetSkinBitmap(resources::Number(resources::Slot::PlayerFirstMode) + m, &picture, nullptr, nullptr);
         EXPECT_EQ(mode->Picture(), picture);
         mode->click();
     }

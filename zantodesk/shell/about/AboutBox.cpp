@@ -14,9 +14,6 @@
 namespace zanto::shell {
 namespace {
 
-constexpr int kBackground = 221;
-constexpr int kOkPicture = 220;
-constexpr int kBackdrop = 225;
 constexpr int kOwnerOffset = 50;
 
 QLabel* TextLabel(QWidget* parent, QRect box, int height, QColor colour) {
@@ -42,11 +39,11 @@ AboutBox::AboutBox(QWidget* owner, UrlOpener opener)
     if (!opener_) opener_ = [](const QUrl& url) { QDesktopServices::openUrl(url); };
     setWindowTitle(QStringLiteral("About"));
     ui::SkinPalette palette;
-    resources::LoadPicture(kBackground, &background_, &palette);
+    resources::LoadPicture(resources::Picture::AboutBackground, &background_, &palette);
     ok_ = new ui::BitmapButton(this);
     QPixmap okPicture;
     ui::SkinPalette okPalette;
-    if (resources::LoadPicture(kOkPicture, &okPicture, &okPalette)) ok_->SetOwnedPictures(okPicture, okPalette);
+    if (resources::LoadPicture(resources::Picture::AboutOkKey, &okPicture, &okPalette)) ok_->SetOwnedPictures(okPicture, okPalette);
     ok_->MoveTo(133, 150);
     ok_->setToolTip(QStringLiteral("OK"));
     connect(ok_, &QAbstractButton::clicked, this, &QDialog::accept);
@@ -74,7 +71,7 @@ AboutBox::AboutBox(QWidget* owner, UrlOpener opener)
 
     QPixmap backdrop;
     ui::SkinPalette backdropPalette;
-    resources::LoadPicture(kBackdrop, &backdrop, &backdropPalette);
+    resources::LoadPicture(resources::Picture::CreditsBackdrop, &backdrop, &backdropPalette);
     const QRect area(kScrollerAt, backdrop.size());
     scroller_ = std::make_unique<CreditsScroller>(backdrop.toImage(), background_.copy(area).toImage());
     timer_.setSingleShot(true);

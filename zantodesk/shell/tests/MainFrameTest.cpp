@@ -288,7 +288,7 @@ TEST_F(MainFrameTest, SocketRequestsPlayFilesRelayMediaCommandsAndAnswerZeroOthe
 
 TEST_F(MainFrameTest, TheWindowIsShapedAndSizedByTheSkinWithTheProgramTitle) {
     const QPixmap* background = nullptr;
-    skin::GetSkinBitmap(0, &background, nullptr, nullptr);
+    skin::GetSkinBitmap(resources::Number(resources::Slot::PlayerBackground), &background, nullptr, nullptr);
     ASSERT_NE(background, nullptr);
     EXPECT_EQ(frame->size(), background->size());
     EXPECT_FALSE(frame->mask().isEmpty());

@@ -70,27 +70,28 @@ TEST_F(SkinMessageBoxTest, SizeGrowsInWholeCellsFromTheSmallestBox) {
 }
 
 TEST_F(SkinMessageBoxTest, EveryTypeShowsItsButtonsAndAnswersWithSystemCodes) {
+    using P = resources::Picture;
     struct {
         unsigned type;
-        std::array<int, 3> pictures;
+        std::array<resources::Picture, 3> pictures;
         std::array<int, 3> answers;
     } cases[] = {
-        {kMbOk, {216, 0, 0}, {kIdOk, 0, 0}},
-        {kMbOkCancel, {216, 214, 0}, {kIdOk, kIdCancel, 0}},
-        {kMbAbortRetryIgnore, {218, 217, 219}, {kIdAbort, kIdRetry, kIdIgnore}},
-        {kMbYesNoCancel, {211, 215, 214}, {kIdYes, kIdNo, kIdCancel}},
-        {kMbYesNo | kMbDefButton2, {211, 215, 0}, {kIdYes, kIdNo, 0}},
-        {kMbRetryCancel, {217, 214, 0}, {kIdRetry, kIdCancel, 0}},
-        {0x6, {216, 0, 0}, {kIdOk, 0, 0}},  // an unknown type can still be closed
+        {kMbOk, {P::OkKey, P::None, P::None}, {kIdOk, 0, 0}},
+        {kMbOkCancel, {P::OkKey, P::CancelKey, P::None}, {kIdOk, kIdCancel, 0}},
+        {kMbAbortRetryIgnore, {P::AbortKey, P::RetryKey, P::IgnoreKey}, {kIdAbort, kIdRetry, kIdIgnore}},
+        {kMbYesNoCancel, {P::YesKey, P::NoKey, P::CancelKey}, {kIdYes, kIdNo, kIdCancel}},
+        {kMbYesNo | kMbDefButton2, {P::YesKey, P::NoKey, P::None}, {kIdYes, kIdNo, 0}},
+        {kMbRetryCancel, {P::RetryKey, P::CancelKey, P::None}, {kIdRetry, kIdCancel, 0}},
+        {0x6, {P::OkKey, P::None, P::None}, {kIdOk, 0, 0}},  // an unknown type can still be closed
     };
     for (const auto& c : cases) {
         EXPECT_EQ(MessageBoxButtonPictures(c.type), c.pictures) << c.type;
         for (int b = 0; b < 3; ++b) {
-            if (c.pictures[b] == 0) continue;
+            if (c.pictures[b] == P::None) continue;
             SkinMessageDialog box(QStringLiteral("Replace it?"), nullptr, c.type);
             std::vector<int> expected;
             for (int i = 0; i < 3; ++i)
-                if (c.pictures[i] != 0) expected.push_back(i);
+                if (c.pictures[i] != P::None) expected.push_back(i);
             EXPECT_EQ(VisibleButtons(box), expected) << c.type;
             // Each button shows its own picture, one frame high.
             QPixmap picture;
@@ -216,7 +217,7 @@ TEST_F(SkinMessageBoxTest, PaintsTiledGlassAndGreenTextInsideTheMargins) {
     SkinMessageDialog box(QStringLiteral("Download complete.\nAll 12 files are on the player."), nullptr, kMbOk);
     const QImage shown = testkit::Render(&box);
     QPixmap tiles;
-    ASSERT_TRUE(resources::LoadPicture(kMessageBoxBackground, &tiles, nullptr));
+    ASSERT_TRUE(resources::LoadPicture(resources::Picture::MessageBoxTiles, &tiles, nullptr));
     const QImage t = tiles.toImage().convertToFormat(QImage::Format_RGB32);
     const int w = box.width();
     const int h = box.height();

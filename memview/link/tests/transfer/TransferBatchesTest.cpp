@@ -441,3 +441,51 @@ TEST_F(TransferBatchesTest, PlaylistsExpandLocallyAndFromTheWeb) {
 }
 
 }  // namespace
+
+// A deferred overwrite question's answer belongs to the item that stopped at it: when the queue was
+// replaced before the answer came (another program's download), the answer touches neither the
+// entry it named nor the items queued since, which are checked afresh.
+TEST_F(TransferBatchesTest, ADeferredAnswerAppliesOnlyToItsOwnItem) {
+    const std::string a = File("a.mp3", Mp3Bytes(40000, 1)), b = File("b.mp3", Mp3Bytes(40000, 2));
+    AddLocal({a, b});
+    ASSERT_EQ(Download(), DeviceError::None);
+    ASSERT_TRUE(dev().Refresh());
+    std::filesystem::create_directories(rig.dir() / "new");
+    const std::string newA = File("new/a.mp3", Mp3Bytes(30000, 3)), newB = File("new/b.mp3", Mp3Bytes(30000, 4));
+    struct Case {
+        const char* what;
+        std::deque<std::string> queuedMeanwhile;
+        std::vector<std::string> names;
+        size_t questions;  // asked in all
+    };
+    const Case cases[] = {
+        {"the same item answered", {}, {"b.mp3", "a.mp3"}, 1},
+        {"another item queued meanwhile", {newB}, {"a.mp3", "b.mp3"}, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(dev().Refresh());
+        sources.Clear();
+        ui = RecordingUi();
+        Additions add(dev(), sources, ui);
+        add.deferQuestions = true;
+        size_t asked = 0;
+        add.localPaths = {newA};
+        ASSERT_TRUE(add.Process());
+        ASSERT_TRUE(add.PendingQuestion().has_value());
+        ++asked;
+        if (!c.queuedMeanwhile.empty()) add.localPaths = c.queuedMeanwhile;
+        add.Answer(true);
+        ASSERT_TRUE(add.Process());
+        if (add.PendingQuestion()) {  // a fresh question for another item, answered No
+            ++asked;
+            add.Answer(false);
+            ASSERT_TRUE(add.Process());
+        }
+        std::vector<std::string> names;
+        for (int i = 0; i < dev().PlayCount(); ++i) names.push_back(dev().Entry(i)->name);
+        EXPECT_EQ(names, c.names);
+        EXPECT_EQ(asked, c.questions);
+        EXPECT_TRUE(ui.questions.empty());  // deferred questions never reach the interface
+    }
+}

@@ -21,7 +21,7 @@ struct CountingReader : SourceReader {
     std::atomic<int> chunksRead{0};
     int chunks;
     explicit CountingReader(int n) : chunks(n) {}
-    int64_t Size() override { return int64_t(chunks) * int64_t(kChunkBytes) - 100; }
+    int64_t Size() override { return int64_t(chunks) * int64_t(kBlockSize) - 100; }
     long Read(uint8_t* buffer, size_t size) override {
         const int i = chunksRead.load();
         if (i >= chunks) return 0;
@@ -49,7 +49,7 @@ TEST(TransferRecordTest, OneChunkInFlightAndAShortLastChunkPaddedWithFF) {
     std::thread producer([&] {
         LocalFileProducer(record, [&](const std::string&) { return std::make_unique<Borrowed>(counting); });
     });
-    std::vector<uint8_t> staging(kChunkBytes);
+    std::vector<uint8_t> staging(kBlockSize);
     int taken = 0;
     int64_t produced = 0;
     while (true) {
@@ -64,12 +64,12 @@ TEST(TransferRecordTest, OneChunkInFlightAndAShortLastChunkPaddedWithFF) {
         EXPECT_EQ(staging[0], uint8_t(taken));
         produced += t.count;
         EXPECT_EQ(t.produced, produced);
-        EXPECT_EQ(t.total, 6 * int64_t(kChunkBytes) - 100);
+        EXPECT_EQ(t.total, 6 * int64_t(kBlockSize) - 100);
         if (taken == 5) {
-            EXPECT_EQ(t.count, int64_t(kChunkBytes) - 100);
-            EXPECT_EQ(staging[kChunkBytes - 101], 5);
-            EXPECT_EQ(staging[kChunkBytes - 100], 0xFF);
-            EXPECT_EQ(staging[kChunkBytes - 1], 0xFF);
+            EXPECT_EQ(t.count, int64_t(kBlockSize) - 100);
+            EXPECT_EQ(staging[kBlockSize - 101], 5);
+            EXPECT_EQ(staging[kBlockSize - 100], 0xFF);
+            EXPECT_EQ(staging[kBlockSize - 1], 0xFF);
         }
         ++taken;
     }
