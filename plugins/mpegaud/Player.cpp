@@ -63,7 +63,12 @@ void Player::Handle(const Notification& n, bool withVolume) {
         position_ = Milliseconds((int64_t(n.word[1]) * 60 + n.word[2]) * 60 + n.word[3]);
         break;
     case kNotifyVolume:
-        if (withVolume) volume_ = n.word[2] + 1;
+        // The answer to one of our own commands is already out of date when a later one is on
+        // its way; volume_ holds what was last sent either way.
+        if (volumeAnswersDue_ > 0)
+            --volumeAnswersDue_;
+        else if (withVolume)
+            volume_ = n.word[2] + 1;
         break;
     default: break;
     }
@@ -73,7 +78,12 @@ void Player::Play() {
     // An item played to its end starts again from the beginning (a seek since then moved it).
     if (engineState_ == kEngineEndOfInput && position_ == duration_) position_ = 0;
     engine_->Send(kCommandPlay);
+    SendVolume();
+}
+
+void Player::SendVolume() {
     engine_->Send(kCommandOutputVolume, 50, volume_, 3);
+    ++volumeAnswersDue_;
 }
 
 void Player::Stop() {
@@ -123,9 +133,8 @@ int32_t Player::SetData(int32_t code, const void* buffer, int32_t size) {
     if (!buffer || size < int32_t(sizeof(int32_t))) return 0;
     int32_t volume;
     std::memcpy(&volume, buffer, sizeof volume);
-    volume = volume < 0 ? 0 : volume > 100 ? 100 : volume;
-    engine_->Send(kCommandOutputVolume, 50, volume, 3);
-    volume_ = volume;
+    volume_ = volume < 0 ? 0 : volume > 100 ? 100 : volume;
+    SendVolume();
     return 1;
 }
 

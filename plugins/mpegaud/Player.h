@@ -43,6 +43,9 @@ public:
     int32_t EngineState() const { return engineState_; }
 
 private:
+    // Sends volume_ to the engine, which answers it later with a volume notification.
+    void SendVolume();
+
     std::unique_ptr<Engine> engine_;
     bool shutDown_ = false;
     int32_t duration_ = -1;
@@ -53,6 +56,8 @@ private:
     int channelMode_ = 0;
     int layerType_ = 0;
     int32_t volume_ = 77;
+    // Volume commands sent whose notification has not been handled yet.
+    int volumeAnswersDue_ = 0;
     std::string title_;  // "Artist – Title" from the tags; empty: the host shows the file name
 };
 

@@ -161,6 +161,31 @@ TEST_F(MpegPlayerTest, VolumeIsClampedSentAndKept) {
     EXPECT_EQ(player.SetData(HMA_DATA_VOLUME, nullptr, 4), 0);
 }
 
+// The engine answers each volume command late, on its own thread. An answer to an earlier command
+// drained after the host set a new volume must neither be reported as the volume nor be sent back
+// to the engine by the next Play, or the volume the host set would be lost.
+TEST_F(MpegPlayerTest, LateVolumeAnswersDoNotUndoTheVolumeSet) {
+    player.Play();  // sends the default 77
+    int32_t v = 40;
+    ASSERT_EQ(player.SetData(HMA_DATA_VOLUME, &v, 4), 1);
+    Notify(kNotifyVolume, 50, 76, 3);  // the answer to 77
+    player.Drain();
+    int32_t read = 0;
+    ASSERT_EQ(player.GetData(HMA_DATA_VOLUME, &read, 4), 1);
+    EXPECT_EQ(read, 40);
+    sent.clear();
+    player.Play();
+    EXPECT_EQ(sent.back(), Sent(kCommandOutputVolume, 50, 40, 3));
+    Notify(kNotifyVolume, 50, 39, 3);
+    Notify(kNotifyVolume, 50, 39, 3);
+    player.Drain();
+    EXPECT_EQ(player.Volume(), 40);
+    // Every command answered: a volume the engine reports by itself is taken again.
+    Notify(kNotifyVolume, 50, 9, 3);
+    player.Drain();
+    EXPECT_EQ(player.Volume(), 10);
+}
+
 TEST_F(MpegPlayerTest, ShutdownStopsEndsTheThreadAndIgnoresVolumeOnTheWay) {
     Notify(kNotifyState, kEnginePlaying);
     player.Drain();
