@@ -511,6 +511,6 @@ TEST_F(PlayerViewTest, DropsFromOtherProgramsAreAnsweredCopy) {
         data.setUrls({QUrl::fromLocalFile(QString::fromStdString(dir / "a.mp3"))});
         const auto answers = testkit::DragAndDrop(view.get(), &data, QPoint(5, 5), c.offered, c.keys);
         EXPECT_FALSE(answers.AnyMove()) << c.name;
-        if ((c.offered & Qt::CopyAction) != 0) EXPECT_EQ(answers.drop, Qt::CopyAction) << c.name;
+        if ((c.offered & Qt::CopyAction) != 0) { EXPECT_EQ(answers.drop, Qt::CopyAction) << c.name; }
     }
 }

@@ -360,7 +360,7 @@ TEST(PlayQueueTest, DroppedRunsKeepThePlayOrderOfEveryEntry) {
         auto dropAt = [&](int row, int n, const std::string& tag) {
             for (int i = 0; i < n; ++i) {
                 row = q.Insert(row, tag + std::to_string(i)) + 1;
-                if (i % 7 == 3) EXPECT_EQ(q.CurrentPath(), current);  // a read in the middle of a run
+                if (i % 7 == 3) { EXPECT_EQ(q.CurrentPath(), current); }  // a read in the middle of a run
             }
         };
         std::vector<std::string> before = PlayOrderPaths(q);

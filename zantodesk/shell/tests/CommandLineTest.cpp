@@ -111,7 +111,7 @@ TEST(ArgumentsTest, UnknownOptionsAreWrongUseAndFilesMayFollowADoubleDash) {
     for (const Case& c : cases) {
         const Arguments a = ParseArguments(c.args);
         EXPECT_EQ(a.error, c.error) << c.args.front();
-        if (c.error.empty()) EXPECT_EQ(a.files, c.files);
+        if (c.error.empty()) { EXPECT_EQ(a.files, c.files); }
     }
 }
 
