@@ -317,8 +317,8 @@ void CMediaMemoryView::keyPressEvent(QKeyEvent* event) {
     QWidget::keyPressEvent(event);
 }
 
-void CMediaMemoryView::PostToMain(uintptr_t kind, intptr_t value) {
-    if (mainWindow_) QCoreApplication::postEvent(mainWindow_, new ui::MxEvent(ui::kMxCreateFrame, kind, value));
+void CMediaMemoryView::PostToMain(const ui::CreateFrameRequest& request) {
+    if (mainWindow_) QCoreApplication::postEvent(mainWindow_, new ui::MxCreateFrameEvent(ui::kMxCreateFrame, request));
 }
 
 void CMediaMemoryView::ShowContextMenu(QPoint at) {

@@ -14,6 +14,7 @@
 #include <optional>
 #include <thread>
 
+#include "common/ui/CreateFrameRequest.h"
 #include "memview/link/device/InitializeChoice.h"
 #include "memview/link/device/MemoryDevice.h"
 #include "memview/link/transfer/Additions.h"
@@ -184,7 +185,7 @@ private:
     void ShowError();
     void ShowContextMenu(QPoint at);
     void StartDragOut();
-    void PostToMain(uintptr_t kind, intptr_t value);
+    void PostToMain(const ui::CreateFrameRequest& request);
     void OpenHelp();
     void NotLoaded();
     uint32_t PortSetting() const;

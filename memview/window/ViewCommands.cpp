@@ -45,9 +45,9 @@ void CMediaMemoryView::OnCommand(int id) {
     case kCmdMoveUp: MoveUp(); break;
     case kCmdMoveDown: MoveDown(); break;
     case kCmdMinimize: frame_->showMinimized(); break;
-    case kCmdCdWindow: PostToMain(0, 0); break;
-    case kCmdPlaylist: PostToMain(2, 0); break;
-    case kCmdAbout: PostToMain(3, reinterpret_cast<intptr_t>(this)); break;
+    case kCmdCdWindow: PostToMain({.kind = 0}); break;
+    case kCmdPlaylist: PostToMain({.kind = 2}); break;
+    case kCmdAbout: PostToMain({.kind = 3, .owner = this}); break;
     case kCmdHelp: OpenHelp(); break;
     default: break;
     }

@@ -88,9 +88,9 @@ void CdTrackView::OnCommand(int id) {
     switch (id) {
         case kCdCmdPlayer: SendToPlayer(); break;
         case kCdCmdEject: Eject(); break;
-        case kCdCmdPlaylist: PostToMain(shell::kFramePlaylist, 0); break;
-        case kCdCmdMemory: PostToMain(shell::kFrameMemory, 7); break;
-        case kCdCmdAbout: PostToMain(shell::kFrameAbout, reinterpret_cast<intptr_t>(static_cast<QWidget*>(this))); break;
+        case kCdCmdPlaylist: PostToMain({.kind = shell::kFramePlaylist}); break;
+        case kCdCmdMemory: PostToMain({.kind = shell::kFrameMemory, .openFlags = 7}); break;
+        case kCdCmdAbout: PostToMain({.kind = shell::kFrameAbout, .owner = this}); break;
         case kCdCmdHelp: shell::OpenHelp(shell::kHelpCd); break;
         case kCdCmdMinimize: window()->showMinimized(); break;
         case kCdCmdClose: window()->close(); break;
@@ -274,8 +274,8 @@ void CdTrackView::StartDrag() {
 
 bool CdTrackView::MainEnabled() const { return mainFrame_ != nullptr && mainFrame_->isEnabled(); }
 
-void CdTrackView::PostToMain(int kind, intptr_t lParam) {
-    if (mainFrame_ != nullptr) QCoreApplication::postEvent(mainFrame_, new ui::MxEvent(ui::kMxCreateFrame, uintptr_t(kind), lParam));
+void CdTrackView::PostToMain(const ui::CreateFrameRequest& request) {
+    if (mainFrame_ != nullptr) QCoreApplication::postEvent(mainFrame_, new ui::MxCreateFrameEvent(ui::kMxCreateFrame, request));
 }
 
 }  // namespace zanto::cd

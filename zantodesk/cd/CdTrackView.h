@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "common/ui/CreateFrameRequest.h"
 #include "common/cd/CDDiscNames.h"
 #include "common/ui/SkinnedForm.h"
 #include "zantodesk/cd/CdDriveAccess.h"
@@ -85,7 +86,7 @@ private:
     // The disc in the drive is still the one shown (or the drive cannot be asked now).
     bool ShownDiscInDrive();
     void StartDrag();
-    void PostToMain(int kind, intptr_t lParam);
+    void PostToMain(const ui::CreateFrameRequest& request);
     bool MainEnabled() const;
     void Rearm();
 

@@ -265,16 +265,16 @@ void CPlayerView::OnCommand(int id) {
         OpenFiles();
         break;
     case kIdCd:
-        PostCreateFrame(shell::kFrameCd, 0);
+        PostCreateFrame({.kind = shell::kFrameCd});
         break;
     case kIdMemory:
-        PostCreateFrame(shell::kFrameMemory, 7);
+        PostCreateFrame({.kind = shell::kFrameMemory, .openFlags = 7});
         break;
     case kIdPlaylist:
-        PostCreateFrame(shell::kFramePlaylist, 0);
+        PostCreateFrame({.kind = shell::kFramePlaylist});
         break;
     case kIdAbout:
-        PostCreateFrame(shell::kFrameAbout, reinterpret_cast<intptr_t>(static_cast<QWidget*>(this)));
+        PostCreateFrame({.kind = shell::kFrameAbout, .owner = this});
         break;
     case kIdOptions:
         RunOptions();
@@ -294,10 +294,10 @@ void CPlayerView::OnCommand(int id) {
     }
 }
 
-void CPlayerView::PostCreateFrame(int kind, intptr_t lParam) {
+void CPlayerView::PostCreateFrame(const ui::CreateFrameRequest& request) {
     QWidget* frame = window();
     if (frame == this) return;
-    QCoreApplication::postEvent(frame, new ui::MxEvent(ui::kMxCreateFrame, static_cast<uintptr_t>(kind), lParam));
+    QCoreApplication::postEvent(frame, new ui::MxCreateFrameEvent(ui::kMxCreateFrame, request));
 }
 
 void CPlayerView::Start() { playback_->Start(); }
@@ -462,7 +462,7 @@ void CPlayerView::contextMenuEvent(QContextMenuEvent* event) {
     menu.addSeparator();
     for (const PlayerViewOptions::FrameWindow& w : options_.frameWindows) {
         const int kind = w.kind;
-        menu.addAction(w.text, this, [this, kind] { PostCreateFrame(kind, 0); });
+        menu.addAction(w.text, this, [this, kind] { PostCreateFrame({.kind = kind}); });
     }
     const std::pair<const char*, int> items[] = {{"Zanto Memory", kIdMemory}, {"Options", kIdOptions}, {"About", kIdAbout}};
     for (const auto& [text, id] : items) {

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "common/ui/CreateFrameRequest.h"
 #include "zantodesk/player/InfoDisplay.h"
 #include "zantodesk/queue/PlayQueue.h"
 #include "zantodesk/player/PlaybackController.h"
@@ -136,7 +137,7 @@ private:
     void OnVolumeScrolled(int code, int position);
     void OpenFiles();
     void RunOptions();
-    void PostCreateFrame(int kind, intptr_t lParam);
+    void PostCreateFrame(const ui::CreateFrameRequest& request);
     void DropPaths(const std::vector<std::string>& paths);
     // The queue becomes paths; playlist files add their entries.
     void ReplaceQueue(const std::vector<std::string>& paths);

@@ -216,9 +216,9 @@ void PlaylistView::OnCommand(int id) {
         case kCmdClear: Clear(); break;
         case kCmdMinimize: window()->showMinimized(); break;
         case kCmdClose: window()->close(); break;
-        case kCmdCdWindow: PostToMain(ui::kMxCreateFrame, shell::kFrameCd, 0); break;
-        case kCmdMemory: PostToMain(ui::kMxCreateFrame, shell::kFrameMemory, 7); break;
-        case kCmdAbout: PostToMain(ui::kMxCreateFrame, shell::kFrameAbout, reinterpret_cast<intptr_t>(static_cast<QWidget*>(this))); break;
+        case kCmdCdWindow: CreateFrame({.kind = shell::kFrameCd}); break;
+        case kCmdMemory: CreateFrame({.kind = shell::kFrameMemory, .openFlags = 7}); break;
+        case kCmdAbout: CreateFrame({.kind = shell::kFrameAbout, .owner = this}); break;
         case kCmdHelp: shell::OpenHelp(shell::kHelpPlaylist); break;
         default: break;
     }
@@ -414,6 +414,10 @@ bool PlaylistView::MainEnabled() const { return mainFrame_ != nullptr && mainFra
 
 void PlaylistView::PostToMain(std::string_view name, uintptr_t wParam, intptr_t lParam) {
     if (mainFrame_ != nullptr) QCoreApplication::postEvent(mainFrame_, new ui::MxEvent(name, wParam, lParam));
+}
+
+void PlaylistView::CreateFrame(const ui::CreateFrameRequest& request) {
+    if (mainFrame_ != nullptr) QCoreApplication::postEvent(mainFrame_, new ui::MxCreateFrameEvent(ui::kMxCreateFrame, request));
 }
 
 void PlaylistView::StoreFolderOf(const QString& path) { settings::WriteLodir(FolderOf(path).toStdString()); }

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "common/ui/CreateFrameRequest.h"
 #include "common/ui/SkinnedForm.h"
 #include "zantodesk/queue/PlayQueue.h"
 #include "zantodesk/playlist/PlaylistDialogs.h"
@@ -123,6 +124,7 @@ private:
     std::vector<int> SelectedRows() const;
     bool MainEnabled() const;
     void PostToMain(std::string_view name, uintptr_t wParam, intptr_t lParam);
+    void CreateFrame(const ui::CreateFrameRequest& request);
     void StartDrag();
     bool ListDragEvent(QEvent* event);
     void StoreFolderOf(const QString& path);

@@ -91,26 +91,25 @@ QWidget* CMainFrame::ShowOrCreate(int kind) {
     return window;
 }
 
-intptr_t CMainFrame::CreateFrame(int kind, intptr_t lParam) {
-    if (serving_) return 0;
+QWidget* CMainFrame::CreateFrame(const ui::CreateFrameRequest& request) {
+    if (serving_) return nullptr;
     FlagGuard guard(serving_);
-    switch (kind) {
+    switch (request.kind) {
     case kFrameMemory: {
         auto ask = [this](const char* text, unsigned type) { return Ask(QString::fromUtf8(text), type); };
         auto options = [this] {
             const OptionsRunner run = TheWindowKinds().options;
             return run != nullptr && run(this);
         };
-        return reinterpret_cast<intptr_t>(opener_.OpenFromButton(static_cast<uint32_t>(lParam), ask, options));
+        return opener_.OpenFromButton(request.openFlags, ask, options);
     }
     case kFrameAbout:
         if (const AboutRunner about = TheWindowKinds().about) {
-            QWidget* owner = lParam != 0 ? reinterpret_cast<QWidget*>(lParam) : this;
-            about(owner);
+            about(request.owner != nullptr ? request.owner : this);
         }
-        return 0;
+        return nullptr;
     default:
-        return reinterpret_cast<intptr_t>(ShowOrCreate(kind));
+        return ShowOrCreate(request.kind);
     }
 }
 
@@ -123,9 +122,8 @@ void CMainFrame::SendPlayFiles(const std::vector<std::string>& paths) {
 }
 
 bool CMainFrame::event(QEvent* event) {
-    if (ui::MxEvent::Is(event, ui::kMxCreateFrame)) {
-        auto* mx = static_cast<ui::MxEvent*>(event);
-        mx->result = CreateFrame(static_cast<int>(mx->wParam), mx->lParam);
+    if (auto* create = ui::MxCreateFrameEvent::As(event, ui::kMxCreateFrame)) {
+        create->answer = CreateFrame(create->request);
         return true;
     }
     if (ui::MxEvent::Is(event, ui::kMxPlayFiles)) {

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "common/ui/CreateFrameRequest.h"
 #include "zantodesk/queue/PlayQueue.h"
 #include "zantodesk/shell/MemoryWindowOpener.h"
 
@@ -43,8 +44,9 @@ public:
 
     player::CPlayerView* View() const { return view_; }
     MemoryWindowOpener& MemoryWindows() { return opener_; }
-    // Serves "MxCreateFrame" (kind, lParam); the answer is the window reached, as a number.
-    intptr_t CreateFrame(int kind, intptr_t lParam);
+    // Serves "MxCreateFrame"; the answer is the window reached (null when none, or while another
+    // request is being served).
+    QWidget* CreateFrame(const ui::CreateFrameRequest& request);
     // Sends "MxPlayFiles" (0, file-list block of paths) to every descendant window.
     void SendPlayFiles(const std::vector<std::string>& paths);
     bool CloseRetryActive() const { return closeRetry_.isActive(); }

@@ -17,6 +17,7 @@
 #include "common/testing/ScopedVariable.h"
 #include "common/testing/TempDir.h"
 #include "common/ui/BitmapButton.h"
+#include "common/ui/CreateFrameRequest.h"
 #include "common/ui/MxEvent.h"
 #include "common/ui/MxListCtrlEx.h"
 #include "zantodesk/cd/CdTrackFrame.h"
@@ -33,7 +34,7 @@ namespace {
 class MainFrameStub : public QWidget {
 public:
     std::vector<std::vector<std::string>> played;
-    std::vector<std::pair<uintptr_t, intptr_t>> created;
+    std::vector<ui::CreateFrameRequest> created;
 
 protected:
     bool event(QEvent* e) override {
@@ -45,9 +46,8 @@ protected:
             played.push_back(files);
             return true;
         }
-        if (ui::MxEvent::Is(e, ui::kMxCreateFrame)) {
-            auto* m = static_cast<ui::MxEvent*>(e);
-            created.emplace_back(m->wParam, m->lParam);
+        if (auto* m = ui::MxCreateFrameEvent::As(e, ui::kMxCreateFrame)) {
+            created.push_back(m->request);
             return true;
         }
         return QWidget::event(e);
@@ -224,7 +224,7 @@ TEST_F(CdTrackViewTest, PlayerButtonAndWindowCommands) {
     view->OnCommand(kCdCmdPlaylist);
     view->OnCommand(kCdCmdMemory);
     QCoreApplication::sendPostedEvents(&main);
-    EXPECT_EQ(main.created, (std::vector<std::pair<uintptr_t, intptr_t>>{{2, 0}, {1, 7}}));
+    EXPECT_EQ(main.created, (std::vector<ui::CreateFrameRequest>{{.kind = 2}, {.kind = 1, .openFlags = 7}}));
 }
 
 // One disc taken out and another put in between two looks of the drive watch: the window shows

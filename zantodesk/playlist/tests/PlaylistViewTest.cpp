@@ -17,6 +17,7 @@
 #include "common/testing/QtApp.h"
 #include "common/testing/ScopedVariable.h"
 #include "common/ui/BitmapButton.h"
+#include "common/ui/CreateFrameRequest.h"
 #include "common/ui/LatchButton.h"
 #include "common/ui/MxEvent.h"
 #include "common/ui/MxListCtrlEx.h"
@@ -46,15 +47,18 @@ public:
         bool operator==(const Message&) const = default;
     };
     std::vector<Message> messages;
+    std::vector<ui::CreateFrameRequest> frames;
 
 protected:
     bool event(QEvent* e) override {
-        for (std::string_view name : {ui::kMxPlayFiles, ui::kMxCreateFrame}) {
-            if (ui::MxEvent::Is(e, name)) {
-                auto* m = static_cast<ui::MxEvent*>(e);
-                messages.push_back({std::string(name), m->wParam, m->lParam});
-                return true;
-            }
+        if (ui::MxEvent::Is(e, ui::kMxPlayFiles)) {
+            auto* m = static_cast<ui::MxEvent*>(e);
+            messages.push_back({std::string(ui::kMxPlayFiles), m->wParam, m->lParam});
+            return true;
+        }
+        if (auto* m = ui::MxCreateFrameEvent::As(e, ui::kMxCreateFrame)) {
+            frames.push_back(m->request);
+            return true;
         }
         return QWidget::event(e);
     }
@@ -389,9 +393,8 @@ TEST_F(PlaylistViewTest, WindowButtonsAskTheMainFrame) {
     view->OnCommand(kCmdHelp);
     view->OnCommand(kCmdAbout);
     QCoreApplication::sendPostedEvents(&main);
-    EXPECT_EQ(main.messages, (std::vector<MainFrameStub::Message>{{"MxCreateFrame", 0, 0},
-                                                                  {"MxCreateFrame", 1, 7},
-                                                                  {"MxCreateFrame", 3, reinterpret_cast<intptr_t>(static_cast<QWidget*>(view))}}));
+    EXPECT_EQ(main.frames, (std::vector<ui::CreateFrameRequest>{{.kind = 0}, {.kind = 1, .openFlags = 7}, {.kind = 3, .owner = view}}));
+    EXPECT_TRUE(main.messages.empty());
     EXPECT_EQ(shell::g_lastHelpContext, 1);
 }
 

@@ -114,7 +114,7 @@ struct MainFrameTest : ::testing::Test {
 
 TEST_F(MainFrameTest, MemoryButtonWithoutAPlayerAsksAndCancelLeavesEverythingAsItWas) {
     for (int press = 0; press < 2; ++press) {
-        EXPECT_EQ(frame->CreateFrame(kFrameMemory, 7), 0);
+        EXPECT_EQ(frame->CreateFrame({.kind = kFrameMemory, .openFlags = 7}), nullptr);
         ASSERT_EQ(asked.size(), static_cast<size_t>(press + 1));
         EXPECT_EQ(asked.back(), QStringLiteral("Zanto was not detected on any parallel ports.\nWould you like to set it manually?"));
         EXPECT_EQ(settings::ReadPort(), -1);
@@ -127,17 +127,17 @@ TEST_F(MainFrameTest, MemoryButtonWithoutAPlayerAsksAndCancelLeavesEverythingAsI
     fake.calls.clear();
     answer = ui::kIdOk;
     TheWindowKinds().options = [](QWidget*) { return true; };
-    EXPECT_EQ(frame->CreateFrame(kFrameMemory, 7), reinterpret_cast<intptr_t>(static_cast<QWidget*>(&window)));
+    EXPECT_EQ(frame->CreateFrame({.kind = kFrameMemory, .openFlags = 7}), &window);
     EXPECT_EQ(fake.calls, (std::vector<std::string>{"find", "region", "bitmap", "font", "messagebox", "open 7"}));
 }
 
 TEST_F(MainFrameTest, AFoundPortIsStoredAndNotSearchedAgain) {
     fake.foundPort = 0x378;
-    frame->CreateFrame(kFrameMemory, 7);
+    frame->CreateFrame({.kind = kFrameMemory, .openFlags = 7});
     EXPECT_TRUE(asked.empty());
     EXPECT_EQ(settings::ReadPort(), 0x378);
     fake.calls.clear();
-    frame->CreateFrame(kFrameMemory, 7);
+    frame->CreateFrame({.kind = kFrameMemory, .openFlags = 7});
     EXPECT_EQ(fake.calls.front(), "region");
 }
 
@@ -145,7 +145,7 @@ QWidget* g_made = nullptr;
 int g_factoryCalls = 0;
 
 TEST_F(MainFrameTest, FrameListBringsUpTheExistingWindowAndMakesANewOneAfterItWasClosed) {
-    EXPECT_EQ(frame->CreateFrame(kFrameCd, 0), 0);  // empty slot: nothing happens
+    EXPECT_EQ(frame->CreateFrame({.kind = kFrameCd}), nullptr);  // empty slot: nothing happens
     g_factoryCalls = 0;
     TheWindowKinds().frames = {{kFrameCd, "CD Track", [](QWidget* parent) -> QWidget* {
                                     ++g_factoryCalls;
@@ -153,16 +153,16 @@ TEST_F(MainFrameTest, FrameListBringsUpTheExistingWindowAndMakesANewOneAfterItWa
                                     g_made->show();
                                     return g_made;
                                 }}};
-    const intptr_t first = frame->CreateFrame(kFrameCd, 0);
-    EXPECT_NE(first, 0);
-    EXPECT_EQ(frame->CreateFrame(kFrameCd, 0), first);
+    QWidget* const first = frame->CreateFrame({.kind = kFrameCd});
+    EXPECT_NE(first, nullptr);
+    EXPECT_EQ(frame->CreateFrame({.kind = kFrameCd}), first);
     EXPECT_EQ(g_factoryCalls, 1);
-    EXPECT_EQ(frame->CreateFrame(kFramePlaylist, 0), 0);  // another kind, still empty
+    EXPECT_EQ(frame->CreateFrame({.kind = kFramePlaylist}), nullptr);  // another kind, still empty
     delete g_made;
     EXPECT_TRUE(frame->Frames().empty());
-    EXPECT_NE(frame->CreateFrame(kFrameCd, 0), 0);
+    EXPECT_NE(frame->CreateFrame({.kind = kFrameCd}), nullptr);
     EXPECT_EQ(g_factoryCalls, 2);
-    EXPECT_EQ(frame->CreateFrame(9, 0), 0);
+    EXPECT_EQ(frame->CreateFrame({.kind = 9}), nullptr);
 }
 
 CMainFrame* g_frame = nullptr;
@@ -172,19 +172,41 @@ TEST_F(MainFrameTest, ARequestWhileAnotherIsServedIsAnsweredZero) {
     g_frame = frame.get();
     TheWindowKinds().about = [](QWidget*) {
         // As if the user pressed a button of a window while the About box is up.
-        ui::MxEvent nested(ui::kMxCreateFrame, kFrameAbout, 0);
+        ui::MxCreateFrameEvent nested(ui::kMxCreateFrame, {.kind = kFrameAbout});
         QCoreApplication::sendEvent(g_frame, &nested);
-        g_nested = nested.result;
-        g_frame->CreateFrame(kFrameCd, 0);
+        g_nested = reinterpret_cast<intptr_t>(nested.answer);
+        g_frame->CreateFrame({.kind = kFrameCd});
     };
-    ui::MxEvent about(ui::kMxCreateFrame, kFrameAbout, 0);
+    ui::MxCreateFrameEvent about(ui::kMxCreateFrame, {.kind = kFrameAbout});
     QCoreApplication::sendEvent(frame.get(), &about);
-    EXPECT_EQ(about.result, 0);
+    EXPECT_EQ(about.answer, nullptr);
     EXPECT_EQ(g_nested, 0);
     // The flag is cleared afterwards.
     TheWindowKinds().about = [](QWidget*) { g_nested = 42; };
-    frame->CreateFrame(kFrameAbout, 0);
+    frame->CreateFrame({.kind = kFrameAbout});
     EXPECT_EQ(g_nested, 42);
+}
+
+QWidget* g_aboutOwner = nullptr;
+
+TEST_F(MainFrameTest, AboutOpensOverTheAskingWindowOrTheFrame) {
+    TheWindowKinds().about = [](QWidget* owner) { g_aboutOwner = owner; };
+    QWidget asker;
+    const struct {
+        QWidget* owner;
+        QWidget* expected;
+    } cases[] = {{&asker, &asker}, {nullptr, frame.get()}};
+    for (const auto& c : cases) {
+        g_aboutOwner = nullptr;
+        ui::MxCreateFrameEvent about(ui::kMxCreateFrame, {.kind = kFrameAbout, .owner = c.owner});
+        QCoreApplication::sendEvent(frame.get(), &about);
+        EXPECT_EQ(g_aboutOwner, c.expected);
+    }
+    // A word pair under the same name carries no request: nothing opens, no pointer is made of it.
+    g_aboutOwner = nullptr;
+    ui::MxEvent words(ui::kMxCreateFrame, kFrameAbout, reinterpret_cast<intptr_t>(&asker));
+    QCoreApplication::sendEvent(frame.get(), &words);
+    EXPECT_EQ(g_aboutOwner, nullptr);
 }
 
 TEST_F(MainFrameTest, CloseWaitsUntilEveryPlayerMemoryWindowAgrees) {
