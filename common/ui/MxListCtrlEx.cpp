@@ -12,7 +12,7 @@
 #include <QStyledItemDelegate>
 
 #include "common/ui/FlatHeader.h"
-#include "common/ui/MxEvent.h"
+#include "common/ui/IconClickRequest.h"
 #include "common/ui/TextUtil.h"
 
 namespace zanto::ui {
@@ -571,9 +571,9 @@ void MxListCtrlEx::mousePressEvent(QMouseEvent* event) {
     if (iconClick_ && event->button() == Qt::LeftButton) {
         const int row = HitTestEx(event->position().toPoint(), kIcon);
         if (row >= 0 && row < ItemCount() && parentWidget() != nullptr) {
-            MxEvent message(kMxListCtrlEx, static_cast<uintptr_t>(row) << 16, reinterpret_cast<intptr_t>(this));
+            MxIconClickEvent message(kMxListCtrlEx, {.row = row, .list = this});
             QCoreApplication::sendEvent(parentWidget(), &message);
-            if (message.result != 0) {
+            if (message.answer) {
                 event->accept();
                 return;
             }
@@ -618,9 +618,9 @@ bool MxListCtrlEx::KeyIconClick() {
         }
     }
     if (row < 0 || parentWidget() == nullptr) return false;
-    MxEvent message(kMxListCtrlEx, static_cast<uintptr_t>(row) << 16, reinterpret_cast<intptr_t>(this));
+    MxIconClickEvent message(kMxListCtrlEx, {.row = row, .list = this});
     QCoreApplication::sendEvent(parentWidget(), &message);
-    return message.result != 0;
+    return message.answer;
 }
 
 void MxListCtrlEx::focusInEvent(QFocusEvent* event) {

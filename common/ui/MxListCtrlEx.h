@@ -3,8 +3,8 @@
 // whole-row highlight, grey separator rows (item data −1, never selectable), a label callback that
 // may rewrite the first column (to number rows), a checkered insertion band while something is
 // dragged over it, hit testing that knows the place just below the last row, and icon clicks
-// reported to the parent as the "MxListCtrlEx" message (an MxEvent with the row in the high 16 bits
-// of wParam and the list in lParam; a nonzero result consumes the click). From the keyboard, Enter
+// reported to the parent as the "MxListCtrlEx" message (an MxIconClickEvent naming the row and the
+// list; a true answer consumes the click). From the keyboard, Enter
 // on a row is a double click on it and Space with icon clicks on is a click on a selected row's icon.
 #include <QBrush>
 #include <QPixmap>

@@ -20,6 +20,7 @@
 #include "common/ui/DropAction.h"
 #include "common/ui/KeyboardNavigation.h"
 #include "common/ui/FileFilter.h"
+#include "common/ui/IconClickRequest.h"
 #include "common/ui/LatchButton.h"
 #include "common/ui/MxEvent.h"
 #include "common/ui/MxListCtrlEx.h"
@@ -401,10 +402,8 @@ std::vector<int> PlaylistView::SelectedRows() const {
     return rows;
 }
 
-bool PlaylistView::IconClicked(uintptr_t wParam) {
-    if ((wParam & 0xFFFF) != 0) return false;
+bool PlaylistView::IconClicked(int row) {
     FillAllRows();
-    const int row = static_cast<int>(wParam >> 16);
     ToggleMarks(queue_, row, list_->IsItemSelected(row), SelectedRows());
     SyncRows(kFillSliceRows);
     return true;
@@ -428,9 +427,8 @@ bool PlaylistView::event(QEvent* event) {
         FillSlice(kFillSliceRows);
         return true;
     }
-    if (ui::MxEvent::Is(event, ui::kMxListCtrlEx)) {
-        auto* message = static_cast<ui::MxEvent*>(event);
-        message->result = IconClicked(message->wParam) ? 1 : 0;
+    if (auto* click = ui::MxIconClickEvent::As(event, ui::kMxListCtrlEx)) {
+        click->answer = IconClicked(click->request.row);
         return true;
     }
     // Delete in the list (the list hands it to the view) removes the selected rows.

@@ -112,7 +112,7 @@ protected:
 private:
     class ListRows;
 
-    bool IconClicked(uintptr_t wParam);
+    bool IconClicked(int row);
     // Brings the rows to the queue, making at most maxInserted new rows now and the rest in later
     // turns of the event loop.
     void SyncRows(int maxInserted);

@@ -15,7 +15,7 @@
 #include "common/ui/BitmapSlider.h"
 #include "common/ui/KeyboardNavigation.h"
 #include "common/ui/LatchButton.h"
-#include "common/ui/MxEvent.h"
+#include "common/ui/IconClickRequest.h"
 #include "common/ui/MxListCtrlEx.h"
 #include "common/ui/ReaderText.h"
 
@@ -188,9 +188,9 @@ TEST_F(KeyboardTest, ListEnterIsADoubleClickAndSpaceTheIconClickOfTheSelection) 
     struct Owner : QWidget {
         std::vector<int> iconRows;
         bool event(QEvent* e) override {
-            if (MxEvent::Is(e, kMxListCtrlEx)) {
-                iconRows.push_back(static_cast<int>(static_cast<MxEvent*>(e)->wParam >> 16));
-                static_cast<MxEvent*>(e)->result = 1;
+            if (auto* click = MxIconClickEvent::As(e, kMxListCtrlEx)) {
+                iconRows.push_back(click->request.row);
+                click->answer = true;
                 return true;
             }
             return QWidget::event(e);

@@ -11,7 +11,7 @@
 
 #include "common/testing/QtApp.h"
 #include "common/ui/FlatHeader.h"
-#include "common/ui/MxEvent.h"
+#include "common/ui/IconClickRequest.h"
 #include "common/ui/MxListCtrlEx.h"
 #include "common/ui/TextUtil.h"
 
@@ -24,10 +24,9 @@ namespace {
 class Owner : public QWidget {
 public:
     bool event(QEvent* e) override {
-        if (MxEvent::Is(e, kMxListCtrlEx)) {
-            auto* m = static_cast<MxEvent*>(e);
-            clicks.push_back({m->wParam, m->lParam});
-            m->result = answer;
+        if (auto* m = MxIconClickEvent::As(e, kMxListCtrlEx)) {
+            clicks.push_back({m->request.row, m->request.list});
+            m->answer = answer;
             return true;
         }
         if (e->type() == QEvent::KeyPress) {
@@ -36,9 +35,9 @@ public:
         }
         return QWidget::event(e);
     }
-    std::vector<std::pair<uintptr_t, intptr_t>> clicks;
+    std::vector<std::pair<int, MxListCtrlEx*>> clicks;
     std::vector<int> keys;
-    intptr_t answer = 1;
+    bool answer = true;
 };
 
 QPixmap Solid(QColor c) {
@@ -158,14 +157,14 @@ TEST_F(MxListCtrlExTest, IconClicksGoToTheParentTextClicksSelect) {
     const QPoint icon = list->GetItemRectEx(1, MxListCtrlEx::kIcon).center();
     Press(icon);
     ASSERT_EQ(owner.clicks.size(), 1u);
-    EXPECT_EQ(owner.clicks[0].first, uintptr_t{1} << 16);
-    EXPECT_EQ(owner.clicks[0].second, reinterpret_cast<intptr_t>(list));
-    EXPECT_FALSE(list->IsItemSelected(1)) << "a nonzero answer consumes the click";
+    EXPECT_EQ(owner.clicks[0].first, 1);
+    EXPECT_EQ(owner.clicks[0].second, list);
+    EXPECT_FALSE(list->IsItemSelected(1)) << "a true answer consumes the click";
 
-    owner.answer = 0;
+    owner.answer = false;
     Press(icon);
     EXPECT_EQ(owner.clicks.size(), 2u);
-    EXPECT_TRUE(list->IsItemSelected(1)) << "an answer of 0 lets the click select";
+    EXPECT_TRUE(list->IsItemSelected(1)) << "a false answer lets the click select";
 
     Press(list->GetItemRectEx(4, MxListCtrlEx::kLabel).center());
     EXPECT_EQ(owner.clicks.size(), 2u);
@@ -243,7 +242,7 @@ TEST_F(MxListCtrlExTest, IconClickOnALowRowReachesTheParent) {
     ASSERT_TRUE(list->RowsRect().contains(icon));
     Press(icon.center());
     ASSERT_EQ(owner.clicks.size(), 1u);
-    EXPECT_EQ(owner.clicks[0].first, uintptr_t(10) << 16);
+    EXPECT_EQ(owner.clicks[0].first, 10);
     EXPECT_FALSE(list->IsItemSelected(10));
 }
 

@@ -18,6 +18,7 @@
 #include "common/testing/ScopedVariable.h"
 #include "common/ui/BitmapButton.h"
 #include "common/ui/CreateFrameRequest.h"
+#include "common/ui/IconClickRequest.h"
 #include "common/ui/LatchButton.h"
 #include "common/ui/MxEvent.h"
 #include "common/ui/MxListCtrlEx.h"
@@ -137,9 +138,9 @@ protected:
         view->FillAllRows();
     }
     void ClickIcon(int row) {
-        ui::MxEvent click(ui::kMxListCtrlEx, uintptr_t(row) << 16, 0);
+        ui::MxIconClickEvent click(ui::kMxListCtrlEx, {.row = row, .list = list});
         QCoreApplication::sendEvent(view, &click);
-        EXPECT_EQ(click.result, 1);
+        EXPECT_TRUE(click.answer);
     }
 
     QApplication& app = zanto::testkit::QtApp();
@@ -215,6 +216,7 @@ TEST_F(PlaylistViewTest, IconClicksToggleOneRowOrEverySelectedRow) {
     EXPECT_EQ(Icons(), (std::vector<int>{1, 0, 0, 2}));
     EXPECT_EQ(queue.CountMarked(), 1);
     EXPECT_EQ(Selection(), (std::vector<bool>{false, true, true, false}));
+    // A word pair under the same name is no icon click.
     ui::MxEvent other(ui::kMxListCtrlEx, (uintptr_t(1) << 16) | 1, 0);
     QCoreApplication::sendEvent(view, &other);
     EXPECT_EQ(other.result, 0);
