@@ -67,6 +67,7 @@ void QueryRead(CMediaMemoryView* view, std::function<void(bool, const DirectoryI
     });
 }
 
+// True when an entry of the directory is called name, ignoring case.
 bool HoldsName(const DirectoryImage& image, const std::string& name) {
     const auto named = [&](int index) {
         const std::optional<FileEntry> entry = image.Entry(index);
