@@ -3,6 +3,7 @@
 // written is answered when that work, which runs off the window's thread, has ended.
 #include <QCoreApplication>
 #include <QPointer>
+#include <strings.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -51,6 +52,34 @@ void SilentRead(CMediaMemoryView* view, std::function<void(bool)> then) {
     });
 }
 
+// Reads the player for a command that only asks about it; then gets the directory read. While
+// the person's changes wait unsent, the directory is read aside so that the view keeps them;
+// otherwise the view shows what was read.
+void QueryRead(CMediaMemoryView* view, std::function<void(bool, const DirectoryImage&)> then) {
+    if (!view->Device().ImageChanged()) {
+        SilentRead(view, [view, then = std::move(then)](bool ok) { then(ok, view->Device().Image()); });
+        return;
+    }
+    view->SetSilent(true);
+    view->ReadAsideInBackground([view, then = std::move(then)](bool ok, const DirectoryImage& read) {
+        view->SetSilent(false);
+        then(ok, read);
+    });
+}
+
+// True when an entry of the directory is called name, ignoring case.
+bool HoldsName(const DirectoryImage& image, const std::string& name) {
+    const auto named = [&](int index) {
+        const std::optional<FileEntry> entry = image.Entry(index);
+        return entry && strcasecmp(entry->name.c_str(), name.c_str()) == 0;
+    };
+    for (int i = 0; i < image.PlayCount(); ++i)
+        if (named(i)) return true;
+    for (int i = 0; i < image.DataCount(); ++i)
+        if (named(kDataListStart + i)) return true;
+    return false;
+}
+
 // The error word of a failed read (kind added), the view's error cleared.
 uint32_t TakeError(CMediaMemoryView* view, uint32_t kind) {
     const DeviceError e = view->LastError();
@@ -58,9 +87,8 @@ uint32_t TakeError(CMediaMemoryView* view, uint32_t kind) {
     return ErrorWord(e, kind);
 }
 
-uint32_t Bytes(CMediaMemoryView* view, uint32_t command) {
-    const uint64_t blocks = command == kCmdMediaFreeBytes ? view->FreeBlocks() : view->TotalBlocks();
-    return static_cast<uint32_t>(blocks * kBlockSize);
+uint32_t Bytes(uint32_t command, uint64_t freeBlocks, uint64_t totalBlocks) {
+    return static_cast<uint32_t>((command == kCmdMediaFreeBytes ? freeBlocks : totalBlocks) * kBlockSize);
 }
 
 }  // namespace
@@ -119,10 +147,10 @@ std::optional<uint32_t> CMediaMemoryFrm::HandleCommand(QObject* sender, const vo
     case kCmdMediaFreeBytes:
     case kCmdMediaTotalBytes: {
         if (view == nullptr) return kAnswerNoBytes;
-        if (view->Busy()) return Bytes(view, command->command);
+        if (view->Busy()) return Bytes(command->command, view->FreeBlocks(), view->TotalBlocks());
         // A failed read stays the view's last error: the status command reports it.
-        SilentRead(view, [view, which = command->command, answer = LaterAnswer(sender)](bool read) {
-            answer(read ? Bytes(view, which) : kAnswerNoBytes);
+        QueryRead(view, [which = command->command, answer = LaterAnswer(sender)](bool ok, const DirectoryImage& read) {
+            answer(ok ? Bytes(which, read.FreeCount(), read.Total()) : kAnswerNoBytes);
         });
         return std::nullopt;
     }
@@ -142,7 +170,7 @@ std::optional<uint32_t> CMediaMemoryFrm::HandleCommand(QObject* sender, const vo
         if (views_.empty()) return 0;
         if (AnyBusy()) return 1;
         CMediaMemoryView* first = views_.front();
-        SilentRead(first, [first, answer = LaterAnswer(sender)](bool) {
+        QueryRead(first, [first, answer = LaterAnswer(sender)](bool, const DirectoryImage&) {
             const DeviceError e = first->LastError();
             first->SetLastError(DeviceError::None);
             answer((e == DeviceError::NoPort || e == DeviceError::NotConnected) ? 0 : 1);
@@ -153,8 +181,8 @@ std::optional<uint32_t> CMediaMemoryFrm::HandleCommand(QObject* sender, const vo
         if (view == nullptr) return kAnswerFindMissing;
         const std::string name = CommandFileName(command->path);
         if (view->Busy()) return view->HasRowNamed(name) ? 1 : 0;
-        SilentRead(view, [view, name, answer = LaterAnswer(sender)](bool read) {
-            answer(read ? (view->HasRowNamed(name) ? 1 : 0) : TakeError(view, 0));
+        QueryRead(view, [view, name, answer = LaterAnswer(sender)](bool ok, const DirectoryImage& read) {
+            answer(ok ? (HoldsName(read, name) ? 1 : 0) : TakeError(view, 0));
         });
         return std::nullopt;
     }

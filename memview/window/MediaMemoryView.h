@@ -88,6 +88,10 @@ public:
     // Reads the player's directory on a thread of its own and shows it: the view is busy until the
     // result is shown, then then runs (with whether the read succeeded).
     void RefreshInBackground(std::function<void(bool ok)> then = {});
+    // Reads the player's directory on the device thread without showing it: the rows and the
+    // unsent changes stay as they are. then gets the directory read; a failed read's error
+    // becomes the last error.
+    void ReadAsideInBackground(std::function<void(bool ok, const DirectoryImage& read)> then);
     // Sends the changes and the waiting files to the player behind the download box (or, with no
     // file waiting, writes the directory alone on the device thread), reads the player again and
     // tells the frame; then gets the batch's error (None when nothing failed). newJob false: the

@@ -84,6 +84,20 @@ void CMediaMemoryView::RefreshInBackground(std::function<void(bool)> then) {
     });
 }
 
+void CMediaMemoryView::ReadAsideInBackground(std::function<void(bool, const DirectoryImage&)> then) {
+    if (busy_) return;
+    device_->Link().SetPort(PortSetting());
+    auto read = std::make_shared<DirectoryImage>();
+    OnDeviceThread([this, read] { return device_->ReadInto(*read); }, [this, read, then = std::move(then)](bool ok) {
+        if (!ok) {
+            lastError_ = device_->LastError();
+            device_->ClearError();
+        }
+        UpdateButtons();
+        then(ok, *read);
+    });
+}
+
 void CMediaMemoryView::BeginRefresh() {
     list_->SetInsertionMark(-1);
     list_->clearSelection();

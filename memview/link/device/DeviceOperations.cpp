@@ -35,6 +35,10 @@ bool MemoryDevice::Refresh() {
     });
 }
 
+bool MemoryDevice::ReadInto(DirectoryImage& image) {
+    return Framed([&] { ReadDirectory(image); });
+}
+
 bool MemoryDevice::Commit() {
     cancelEvent_.Reset();
     return Framed([&] {

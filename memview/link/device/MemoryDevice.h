@@ -97,6 +97,8 @@ public:
 
     // -- Operations that open and close the link themselves --
     bool Refresh();
+    // Reads the directory into image, the loaded image and its unsent changes left alone.
+    bool ReadInto(DirectoryImage& image);
     bool Commit();
     bool InitializeQuick(ProgressSink* progress = nullptr);
     bool InitializeWithScan(ProgressSink* progress = nullptr);

@@ -117,6 +117,59 @@ TEST_F(CommandTest, QueriesAnswerWithTheirWords) {
     EXPECT_TRUE(Boxes::Get().texts.empty());
 }
 
+// The person's additions wait unsent while another program asks about the player: the questions
+// are answered from the player as it is, the waiting rows stay, and Download then stores them.
+TEST_F(CommandTest, QueriesKeepTheWaitingAdditions) {
+    PutOnPlayer(MemoryType::Internal, {Mp3("old.mp3", 9000)});
+    CMediaMemoryFrm* frame = Open(11);
+    CMediaMemoryView* view = frame->ViewOf(MemoryType::Internal);
+    ASSERT_TRUE(Read(view));
+    const uint32_t freeOnPlayer = view->FreeBlocks() * kBlockSize;
+    view->Queues().localPaths = {Mp3("new.mp3", 70000)};
+    ASSERT_TRUE(view->ProcessAdditions(-1));
+    const std::vector<std::string> planned{"old.mp3", "new.mp3"};
+    ASSERT_EQ(RowNames(view), planned);
+
+    const struct {
+        uint32_t command;
+        std::string path;
+        uint32_t answer;
+    } cases[] = {
+        {kCmdMediaFreeBytes, {}, freeOnPlayer},
+        {kCmdMediaTotalBytes, {}, 1536u * 32768},
+        {kCmdMediaConnected, {}, 1},
+        {kCmdMediaFind, "old.mp3", 1},
+        {kCmdMediaFind, "new.mp3", 0},  // not on the player yet
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "command " << c.command << " " << c.path);
+        EXPECT_EQ(Send(frame, c.command, 1, c.path), c.answer);
+        EXPECT_EQ(RowNames(view), planned);
+        EXPECT_EQ(view->List()->ItemImage(1), kIconWaiting);
+    }
+    EXPECT_EQ(view->LastError(), DeviceError::None);
+    EXPECT_TRUE(Boxes::Get().texts.empty());
+
+    EXPECT_EQ(DownloadNow(view), DeviceError::None);
+    EXPECT_EQ(PlayerNames(MemoryType::Internal), planned);
+    EXPECT_LT(Send(frame, kCmdMediaFreeBytes, 1), freeOnPlayer);
+}
+
+// A question the unplugged player cannot answer leaves the waiting rows too, without a box.
+TEST_F(CommandTest, AFailedQueryKeepsTheWaitingAdditions) {
+    CMediaMemoryFrm* frame = Open(11);
+    CMediaMemoryView* view = frame->ViewOf(MemoryType::Internal);
+    ASSERT_TRUE(Read(view));
+    view->Queues().localPaths = {Mp3("new.mp3", 70000)};
+    ASSERT_TRUE(view->ProcessAdditions(-1));
+    player_->DisconnectAfter(0);
+    EXPECT_EQ(Send(frame, kCmdMediaFreeBytes, 1), kAnswerNoBytes);
+    EXPECT_NE(view->LastError(), DeviceError::None);
+    EXPECT_EQ(RowNames(view), std::vector<std::string>{"new.mp3"});
+    EXPECT_TRUE(view->Device().ImageChanged());
+    EXPECT_TRUE(Boxes::Get().texts.empty());
+}
+
 TEST_F(CommandTest, InitializeRunsWithoutQuestions) {
     PutOnPlayer(MemoryType::Card, {Mp3("a.mp3", 9000)});
     CMediaMemoryFrm* frame = Open(11);
