@@ -14,6 +14,7 @@
 #include "common/testing/QtApp.h"
 #include "common/testing/ScopedVariable.h"
 #include "common/testing/TempDir.h"
+#include "memview/link/testing/SilentUi.h"
 #include "memview/link/port/DeviceClock.h"
 #include "memview/link/drivers/ProcessPortDriver.h"
 #include "memview/link/virtual/VirtualPlayer.h"
@@ -28,13 +29,6 @@ namespace {
 
 using namespace zanto;
 using Clock = std::chrono::steady_clock;
-
-class NullUi final : public TransferUi {
-public:
-    void ShowFile(const std::string&, const std::string&) override {}
-    bool Ask(const std::string&) override { return true; }
-    void ShowError(const std::string&) override {}
-};
 
 int NoBox(const char*, QWidget*, unsigned) { return 1; }
 
@@ -83,7 +77,7 @@ struct Rig {
         auto d = Device(t);
         d->Refresh();
         SourceList sources;
-        NullUi ui;
+        testkit::SilentUi ui{true};
         Additions add(*d, sources, ui);
         add.silent = true;
         add.localPaths.assign(paths.begin(), paths.end());

@@ -30,6 +30,7 @@
 #include "common/ui/MxEvent.h"
 #include "common/ui/MxListCtrlEx.h"
 #include "common/ui/SkinCallbacks.h"
+#include "memview/link/testing/SilentUi.h"
 #include "memview/link/port/DeviceClock.h"
 #include "memview/link/drivers/ProcessPortDriver.h"
 #include "memview/link/virtual/VirtualPlayer.h"
@@ -130,13 +131,6 @@ inline intptr_t PostCommand(CMediaMemoryFrm* frame, QObject* sender, uint32_t co
     QApplication::sendEvent(frame, &event);
     return event.result;
 }
-
-class NullUi final : public TransferUi {
-public:
-    void ShowFile(const std::string&, const std::string&) override {}
-    bool Ask(const std::string&) override { return true; }
-    void ShowError(const std::string&) override {}
-};
 
 // The clock of the player and the devices: it never waits, but a test can hold the transfer
 // threads at their next sleep (the player's pacing) to act while a transfer is surely under way.
@@ -239,7 +233,7 @@ protected:
         auto device = NewDevice(type);
         ASSERT_TRUE(device->Refresh());
         SourceList sources;
-        NullUi ui;
+        testkit::SilentUi ui{true};
         Additions add(*device, sources, ui);
         add.silent = true;
         for (const auto& p : paths) add.localPaths.push_back(p);

@@ -14,6 +14,7 @@
 #include "common/Clock.h"
 #include "common/testing/MpegFixtures.h"
 #include "common/testing/TempDir.h"
+#include "memview/link/testing/SilentUi.h"
 #include "memview/link/transfer/Additions.h"
 #include "memview/link/transfer/TransferBatches.h"
 #include "memview/link/virtual/VirtualPlayer.h"
@@ -23,12 +24,6 @@ using namespace zanto;
 using namespace zanto::testkit;
 
 namespace {
-
-struct QuietUi : TransferUi {
-    void ShowFile(const std::string&, const std::string&) override {}
-    bool Ask(const std::string&) override { return false; }
-    void ShowError(const std::string&) override {}
-};
 
 Bytes Mp3(size_t size, uint8_t seed) {
     Bytes b = MpegFrames(kMp3Header, int(size / mpeg::FrameLength(kMp3Header)) + 1);
@@ -74,7 +69,7 @@ double Download(Rig& rig, const std::vector<std::string>& paths, TransferEngine&
                 double* cpu = nullptr) {
     rig.device->Refresh();
     SourceList sources;
-    QuietUi ui;
+    testkit::SilentUi ui{false};
     Additions add(*rig.device, sources, ui);
     for (const auto& p : paths) add.localPaths.push_back(p);
     add.Process();

@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <memory>
 
+#include "memview/link/testing/SilentUi.h"
 #include "memview/link/drivers/VirtualPortDriver.h"
 #include "memview/link/transfer/Additions.h"
 #include "memview/link/transfer/TransferBatches.h"
@@ -19,12 +20,6 @@ using namespace zanto;
 using namespace zanto::testkit;
 
 namespace {
-
-struct QuietUi : TransferUi {
-    void ShowFile(const std::string&, const std::string&) override {}
-    bool Ask(const std::string&) override { return false; }
-    void ShowError(const std::string&) override {}
-};
 
 // put: adds a new file. replace: deletes the file already stored and adds a new one. get: copies
 // the file already stored into a folder.
@@ -99,7 +94,7 @@ private:
     std::unique_ptr<MemoryDevice> device_;
     std::unique_ptr<TransferEngine> engine_;
     SourceList sources_;
-    QuietUi ui_;
+    SilentUi ui_{false};
     std::vector<int> chosen_;
     std::vector<std::string> copies_;
     bool read_ = false, deleted_ = false;
