@@ -273,15 +273,17 @@ TEST_F(DragOutTest, AMoveRemovesOnlyTheEntriesWhoseFilesWereCopiedWhole) {
     struct Case {
         const char* what;
         std::optional<uint64_t> pullAfter;  // register operations into the copy
-        bool asked;                          // the target asked for the files
+        enum { kDuringDrag, kAfterDrag, kNever } asks;  // when the target asks for the files
         std::vector<std::string> given;      // the files it was given
         std::vector<std::string> player;     // what the player holds after the move
     };
     const Case cases[] = {
-        {"copied whole", std::nullopt, true, {"a.mp3", "b.mp3"}, {}},
-        {"cable pulled inside the second file", costA + (costAB - costA) / 2, true, {"a.mp3"}, {"b.mp3"}},
-        {"player not answering", 0, true, {}, {"a.mp3", "b.mp3"}},
-        {"target never asked", std::nullopt, false, {}, {"a.mp3", "b.mp3"}},
+        {"copied whole", std::nullopt, Case::kDuringDrag, {"a.mp3", "b.mp3"}, {}},
+        // A target in another program asks once the drag has ended here.
+        {"asked after the drag", std::nullopt, Case::kAfterDrag, {"a.mp3", "b.mp3"}, {}},
+        {"cable pulled inside the second file", costA + (costAB - costA) / 2, Case::kDuringDrag, {"a.mp3"}, {"b.mp3"}},
+        {"player not answering", 0, Case::kDuringDrag, {}, {"a.mp3", "b.mp3"}},
+        {"target never asked", std::nullopt, Case::kNever, {}, {"a.mp3", "b.mp3"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -294,15 +296,18 @@ TEST_F(DragOutTest, AMoveRemovesOnlyTheEntriesWhoseFilesWereCopiedWhole) {
         std::unique_ptr<DragOutData> data(view->DragOutOfSelection());
         ASSERT_TRUE(data);
         std::vector<std::string> given;
-        if (c.asked) {
-            for (const QUrl& url : data->urls()) given.push_back(QFileInfo(url.toLocalFile()).fileName().toStdString());
-        } else {
-            ASSERT_TRUE(Settle());
-        }
-        EXPECT_EQ(given, c.given);
+        auto ask = [&] {
+            for (const QUrl& url : data->urls()) {
+                given.push_back(QFileInfo(url.toLocalFile()).fileName().toStdString());
+                EXPECT_EQ(QFileInfo(url.toLocalFile()).size(), QFileInfo(QString::fromStdString(dir_.Path() + "/" + given.back())).size());
+            }
+        };
+        if (c.asks == Case::kDuringDrag) ask();
         player_->Reconnect();
         view->DragOutEnded(Qt::MoveAction);
+        if (c.asks == Case::kAfterDrag) ask();
         ASSERT_TRUE(Settle());
+        EXPECT_EQ(given, c.given);
         EXPECT_EQ(PlayerNames(MemoryType::Internal), c.player);
         EXPECT_EQ(RowNames(view), c.player);
         if (c.pullAfter) EXPECT_FALSE(Boxes::Get().texts.empty());  // the failure was told
