@@ -242,7 +242,6 @@ QByteArray CMediaMemoryView::SelectedBlock() const {
 }
 
 void CMediaMemoryView::StartDragOut() {
-    if (!loaded_ || busy_) return;
     DragOutData* mime = DragOutOfSelection();
     if (mime == nullptr) return;
     const QPointer<CMediaMemoryView> self(this);

@@ -310,7 +310,7 @@ TEST_F(DragOutTest, AMoveRemovesOnlyTheEntriesWhoseFilesWereCopiedWhole) {
         EXPECT_EQ(given, c.given);
         EXPECT_EQ(PlayerNames(MemoryType::Internal), c.player);
         EXPECT_EQ(RowNames(view), c.player);
-        if (c.pullAfter) EXPECT_FALSE(Boxes::Get().texts.empty());  // the failure was told
+        EXPECT_EQ(!Boxes::Get().texts.empty(), c.pullAfter.has_value());  // a failure is told
         Boxes::Get().texts.clear();
         delete FrameOf(view);
         for (const std::string& folder : DragFolders()) std::filesystem::remove_all(folder);
@@ -332,7 +332,8 @@ TEST_F(DragOutTest, FilesNobodyTakesAreRemoved) {
         {"dropped on the other memory", [](CMediaMemoryView* view, DragOutData* data) {
              CMediaMemoryView* card = FrameOf(view)->ViewOf(MemoryType::Card);
              card->ReadDrop(data, 0);
-             EXPECT_EQ(card->Queues().otherMemory.size(), 1u);
+             EXPECT_EQ(card->Queues().otherMemory.size(), 1u);  // the entries, never the files
+             EXPECT_TRUE(card->Queues().localPaths.empty());
              view->DragOutEnded(Qt::CopyAction);
          }, {"a.mp3", "b.mp3"}},
         {"dropped on its own rows", [](CMediaMemoryView* view, DragOutData* data) {
