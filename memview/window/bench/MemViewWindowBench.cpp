@@ -1,15 +1,18 @@
-// The memory window's speed: the event loop's longest gap while a 40-MB download runs, the
-// window's own time on top of the link's when it opens on a player holding 60 entries, and a
-// download through the window against the batch alone (what the tool does) for the same files.
+// The memory window's speed: the event loop's longest gap while a 40-MB download runs and while a
+// drop target waits for the files of rows dragged out, the window's own time on top of the link's
+// when it opens on a player holding 60 entries, and a download through the window against the
+// batch alone (what the tool does) for the same files.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QTimer>
+#include <QUrl>
 #include <chrono>
 #include <fstream>
 
 #include "common/Settings.h"
+#include "common/ui/MxListCtrlEx.h"
 #include "common/testing/MpegFixtures.h"
 #include "common/testing/QtApp.h"
 #include "common/testing/ScopedVariable.h"
@@ -20,6 +23,7 @@
 #include "memview/link/virtual/VirtualPlayer.h"
 #include "memview/link/drivers/VirtualPortDriver.h"
 #include "memview/link/transfer/TransferBatches.h"
+#include "memview/window/DragOutData.h"
 #include "memview/window/MediaMemoryFrm.h"
 #include "memview/window/MediaMemoryView.h"
 #include "memview/window/MemViewExports.h"
@@ -133,6 +137,40 @@ void BM_EventLoopGapDuringDownload(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_EventLoopGapDuringDownload)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// A target that asks for the files of rows dragged out at once (the copy has only begun): the
+// longest gap of the event loop while it waits for 10 MB, and the copy's time.
+void BM_EventLoopGapWhileADropWaitsForFiles(benchmark::State& state) {
+    for (auto _ : state) {
+        Rig rig;
+        rig.BatchSeconds(MemoryType::Internal, {rig.Mp3("ten.mp3", 10 * 1024 * 1024)});
+        memview::CMediaMemoryView* view = rig.View(1, MemoryType::Internal);
+        Rig::Read(view);
+        view->List()->SetItemSelected(0, true);
+        QElapsedTimer since;
+        qint64 longest = 0;
+        QTimer tick;
+        QObject::connect(&tick, &QTimer::timeout, [&] {
+            if (since.isValid()) longest = std::max(longest, since.elapsed());
+            since.restart();
+        });
+        tick.start(1);
+        const auto start = Clock::now();
+        since.start();  // a copy on this thread is one gap from here
+        std::unique_ptr<memview::DragOutData> data(view->DragOutOfSelection());
+        const QList<QUrl> files = data->urls();
+        const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+        longest = std::max(longest, since.elapsed());
+        tick.stop();
+        view->DragOutEnded(Qt::IgnoreAction);
+        Rig::Until([view] { return !view->Busy(); });
+        state.SetIterationTime(seconds);
+        state.counters["longest_gap_ms"] = double(longest);
+        state.counters["files"] = double(files.size());
+        state.counters["MB_per_s"] = 10.0 / seconds;
+    }
+}
+BENCHMARK(BM_EventLoopGapWhileADropWaitsForFiles)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 
 void BM_OpenOnSixtyEntries(benchmark::State& state) {
     for (auto _ : state) {
