@@ -13,9 +13,9 @@
 #include "common/ui/MxListCtrlEx.h"
 #include "common/ui/SkinApply.h"
 #include "common/ui/WindowShape.h"
-#include "zantodesk/cd/CdDriveWorker.h"
 #include "resources/ids/ResourceIds.h"
 #include "skin/SkinStore.h"
+#include "zantodesk/cd/CdDriveWorker.h"
 #include "zantodesk/windows/WindowKinds.h"
 
 namespace zanto::cd {
