@@ -10,6 +10,7 @@
 #include <QUrl>
 #include <chrono>
 #include <fstream>
+#include <optional>
 
 #include "common/Settings.h"
 #include "common/ui/MxListCtrlEx.h"
@@ -114,6 +115,30 @@ struct Rig {
     }
 };
 
+// The longest gap between turns of the event loop while it lives, counted from its start: work
+// that holds the loop before its first turn is a gap too.
+class LongestGap {
+public:
+    LongestGap() {
+        QObject::connect(&tick_, &QTimer::timeout, [this] { Turn(); });
+        since_.start();
+        tick_.start(1);
+    }
+    qint64 Ms() {
+        Turn();
+        return longest_;
+    }
+
+private:
+    void Turn() {
+        longest_ = std::max(longest_, since_.elapsed());
+        since_.restart();
+    }
+    QElapsedTimer since_;
+    qint64 longest_ = 0;
+    QTimer tick_;
+};
+
 void BM_EventLoopGapDuringDownload(benchmark::State& state) {
     for (auto _ : state) {
         Rig rig;
@@ -121,18 +146,11 @@ void BM_EventLoopGapDuringDownload(benchmark::State& state) {
         Rig::Read(view);
         view->Queues().localPaths = {rig.Mp3("forty.mp3", 40 * 1024 * 1024)};
         view->ProcessAdditions(-1);
-        QElapsedTimer since;
-        qint64 longest = 0;
-        QTimer tick;
-        QObject::connect(&tick, &QTimer::timeout, [&] {
-            if (since.isValid()) longest = std::max(longest, since.elapsed());
-            since.restart();
-        });
-        tick.start(1);
+        LongestGap gap;
         const auto start = Clock::now();
         Rig::Download(view);
         state.SetIterationTime(std::chrono::duration<double>(Clock::now() - start).count());
-        state.counters["longest_gap_ms"] = double(longest);
+        state.counters["longest_gap_ms"] = double(gap.Ms());
         state.counters["MB_per_s"] = 40.0 / std::chrono::duration<double>(Clock::now() - start).count();
     }
 }
@@ -147,21 +165,13 @@ void BM_EventLoopGapWhileADropWaitsForFiles(benchmark::State& state) {
         memview::CMediaMemoryView* view = rig.View(1, MemoryType::Internal);
         Rig::Read(view);
         view->List()->SetItemSelected(0, true);
-        QElapsedTimer since;
-        qint64 longest = 0;
-        QTimer tick;
-        QObject::connect(&tick, &QTimer::timeout, [&] {
-            if (since.isValid()) longest = std::max(longest, since.elapsed());
-            since.restart();
-        });
-        tick.start(1);
+        std::optional<LongestGap> gap(std::in_place);
         const auto start = Clock::now();
-        since.start();  // a copy on this thread is one gap from here
         std::unique_ptr<memview::DragOutData> data(view->DragOutOfSelection());
         const QList<QUrl> files = data->urls();
         const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
-        longest = std::max(longest, since.elapsed());
-        tick.stop();
+        const qint64 longest = gap->Ms();
+        gap.reset();
         view->DragOutEnded(Qt::IgnoreAction);
         Rig::Until([view] { return !view->Busy(); });
         state.SetIterationTime(seconds);
