@@ -427,8 +427,16 @@ void CPlayerView::OpenFiles() {
 }
 
 void CPlayerView::ChooseFiles() {
-    const QStringList names = QFileDialog::getOpenFileNames(window(), QString(), QString::fromStdString(settings::ReadLodir()),
-                                                            zanto::ui::DialogNameFilters(FilterText()).join(QStringLiteral(";;")));
+    // Window-modal without a loop of its own: it may open from the plug-in thread's answer.
+    auto* dialog = new QFileDialog(window(), QString(), QString::fromStdString(settings::ReadLodir()));
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setFileMode(QFileDialog::ExistingFiles);
+    dialog->setNameFilters(zanto::ui::DialogNameFilters(FilterText()));
+    connect(dialog, &QFileDialog::filesSelected, this, &CPlayerView::PlayChosen);
+    dialog->open();
+}
+
+void CPlayerView::PlayChosen(const QStringList& names) {
     if (names.isEmpty()) return;
     queue_.Clear();
     for (const QString& name : names) queue_.Add(QDir::toNativeSeparators(name).toStdString());

@@ -140,7 +140,9 @@ private:
     void OnSeekScrolled(int code, int position);
     void OnVolumeScrolled(int code, int position);
     void OpenFiles();
+    // The Open dialog, and what it chose.
     void ChooseFiles();
+    void PlayChosen(const QStringList& names);
     void OnPluginsScanned(bool hasPlugins, const QString& filterText);
     // Runs then now when the plug-ins are known, else once the host's first scan has answered.
     void WhenPluginsKnown(std::function<void()> then);

@@ -1,6 +1,7 @@
 // The player driven through its own commands, with the real decoder plug-ins on generated files.
 #include <gtest/gtest.h>
 
+#include <QFileDialog>
 #include <QMimeData>
 #include <QTest>
 #include <QUrl>
@@ -294,6 +295,32 @@ TEST_F(PlayerViewTest, AtTheFirstStartThePlugInsAreProbedOffTheInterfaceThreadAn
         EXPECT_EQ(fs::path(gate.OnOtherThreads().front()).parent_path(), plugins);
         view.reset();
     }
+}
+
+// The Open dialog lists the plug-ins' file kinds: pressed (twice) during the first start's probe,
+// one dialog opens once their answers are in.
+TEST_F(PlayerViewTest, OpenDuringTheFirstStartProbeOpensOnceThePlugInsAreKnown) {
+    ForgetPlugins();
+    LoadGate gate;
+    MakeView(plugins, false);
+    ASSERT_TRUE(WaitFor([&] { return gate.Holding(); })) << "no probe on another thread";
+    view->OnCommand(CPlayerView::kIdOpen);
+    view->OnCommand(CPlayerView::kIdOpen);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(frame.findChildren<QFileDialog*>().isEmpty());
+    gate.Open();
+    ASSERT_TRUE(WaitFor([&] {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        return !frame.findChildren<QFileDialog*>().isEmpty();
+    }));
+    const QList<QFileDialog*> dialogs = frame.findChildren<QFileDialog*>();
+    ASSERT_EQ(dialogs.size(), 1);
+    const QStringList filters = dialogs.front()->nameFilters();
+    ASSERT_EQ(filters.size(), 3) << filters.join(QStringLiteral(" ; ")).toStdString();
+    EXPECT_TRUE(filters[0].contains(QStringLiteral("*.mp3"))) << filters[0].toStdString();
+    EXPECT_TRUE(filters[1].contains(QStringLiteral("*.wav"))) << filters[1].toStdString();
+    EXPECT_TRUE(filters[2].startsWith(QStringLiteral("All Files"))) << filters[2].toStdString();
+    dialogs.front()->reject();
 }
 
 namespace {

@@ -236,6 +236,14 @@ struct BenchPlayer {
     }
 };
 
+// The main frame on dir's plug-in folder, every question answered No.
+zanto::shell::MainFrameOptions FrameOptions(const TempDir& dir, AnswerNo& noPrompt) {
+    zanto::shell::MainFrameOptions options;
+    options.pluginFolder = dir / "Plug-in";
+    options.playerPrompt = &noPrompt;
+    return options;
+}
+
 // Notes the first paint of the widget it watches.
 class FirstPaint : public QObject {
 public:
@@ -254,7 +262,7 @@ public:
 void MainWindowToFirstPaintAtFirstStart(benchmark::State& state) {
     BenchApp();
     const fs::path programPlugins = fs::path(Program()).parent_path() / "Plug-in";
-    std::vector<double> known;
+    std::vector<double> painted, known;
     for (auto _ : state) {
         TempDir dir;
         fs::copy(programPlugins, dir / "Plug-in");
@@ -262,9 +270,7 @@ void MainWindowToFirstPaintAtFirstStart(benchmark::State& state) {
         zanto::shell::TheWindowKinds() = {};
         zanto::player::PlayQueue queue;
         AnswerNo noPrompt;
-        zanto::shell::MainFrameOptions options;
-        options.pluginFolder = dir / "Plug-in";
-        options.playerPrompt = &noPrompt;
+        const zanto::shell::MainFrameOptions options = FrameOptions(dir, noPrompt);
         const auto start = std::chrono::steady_clock::now();
         zanto::shell::CMainFrame frame(queue, options);
         FirstPaint paint;
@@ -273,8 +279,14 @@ void MainWindowToFirstPaintAtFirstStart(benchmark::State& state) {
         while (!paint.at || !frame.View()->PluginsKnown()) QApplication::processEvents(QEventLoop::WaitForMoreEvents);
         const auto end = std::chrono::steady_clock::now();
         state.SetIterationTime(std::chrono::duration<double>(*paint.at - start).count());
+        painted.push_back(std::chrono::duration<double, std::milli>(*paint.at - start).count());
         known.push_back(std::chrono::duration<double, std::milli>(end - start).count());
     }
+    // The first round also loads the plug-ins' own libraries (FFmpeg's, FluidSynth) for the first
+    // time in the process, as a program's first start does.
+    state.counters["first_round_paint_ms"] = painted.front();
+    state.counters["first_round_known_ms"] = known.front();
+    state.counters["paint_median_ms"] = Median(painted);
     state.counters["plugins_known_median_ms"] = Median(known);
 }
 
@@ -354,10 +366,7 @@ void LongestGapWhileNextIsPressed(benchmark::State& state) {
     zanto::shell::TheWindowKinds() = {};
     zanto::player::PlayQueue queue;
     AnswerNo noPrompt;
-    zanto::shell::MainFrameOptions options;
-    options.pluginFolder = dir / "Plug-in";
-    options.playerPrompt = &noPrompt;
-    zanto::shell::CMainFrame frame(queue, options);
+    zanto::shell::CMainFrame frame(queue, FrameOptions(dir, noPrompt));
     frame.show();
     zanto::player::CPlayerView& view = *frame.View();
     for (int i = 0; i < 5; ++i) {
