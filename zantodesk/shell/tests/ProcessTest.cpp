@@ -141,7 +141,7 @@ std::string MappedLines(qint64 pid, std::initializer_list<const char*> libraries
 // Playing an MP3 needs neither the converter (FFmpeg) nor the MIDI synthesizer: they are opened
 // by the first file that needs them, so a run that plays MP3 files never maps them. The audio
 // library (with the sound server's client) is opened by the first sound, the CD drive libraries
-// by the first use of a drive.
+// by the first use of a drive; the skin's pictures need none of Qt's image plug-ins.
 TEST_F(ProcessTest, LibrariesAreMappedOnlyOnceTheirWorkIsWanted) {
     // A first start records the plug-ins' answers, as every later start finds them.
     auto first = Start({});
@@ -154,7 +154,7 @@ TEST_F(ProcessTest, LibrariesAreMappedOnlyOnceTheirWorkIsWanted) {
     CommandClient client;
     ASSERT_TRUE(PumpUntil([&] { return client.Connect(run + "/Mx0909231010"); }));
     EXPECT_EQ(client.Request(0x77, nullptr, 0, 10000), 0u);
-    EXPECT_EQ(MappedLines(idle->processId(), {"/libSDL2", "/libpulse", "/libsndfile", "/libcdio"}), "");
+    EXPECT_EQ(MappedLines(idle->processId(), {"/libSDL2", "/libpulse", "/libsndfile", "/libcdio", "/imageformats/"}), "");
     idle->terminate();
     ASSERT_TRUE(Finished(*idle));
 
