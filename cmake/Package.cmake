@@ -14,8 +14,9 @@ set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION sound)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-# Loaded at run time on the first web address, so not found by dpkg-shlibdeps.
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "libcurl4")
+# Loaded at run time on first use (the first web address, the first sound, the first CD), so not
+# found by dpkg-shlibdeps.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "libcurl4, libsdl2-2.0-0, libcdio19, libcdio-cdda2, libcdio-paranoia2")
 # The MIDI plug-in renders with the General MIDI SoundFont at /usr/share/sounds/sf2/default-GM.sf2.
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "timgm6mb-soundfont | fluid-soundfont-gm")
 set(CPACK_DEBIAN_PACKAGE_SUGGESTS "playerctl")

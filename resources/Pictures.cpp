@@ -1,6 +1,7 @@
 #include "resources/Pictures.h"
 
 #include <QImage>
+#include <QImageReader>
 
 // The pictures are compiled into a static library, so their registration is called explicitly.
 static void RegisterPictures() { Q_INIT_RESOURCE(pictures); }
@@ -18,11 +19,19 @@ void EnsureRegistered() {
 
 QString Path(const char* kind, int number) { return QStringLiteral(":/zanto/%1/%2").arg(QLatin1String(kind)).arg(number); }
 
+// Read as PNG without asking the image plug-ins: they are asked before the built-in readers, and
+// asking loads every one of them (with the libraries they need) for the program's whole run.
+QImage Read(const char* kind, int number) {
+    QImageReader reader(Path(kind, number), "png");
+    reader.setAutoDetectImageFormat(false);
+    return reader.read();
+}
+
 }  // namespace
 
 bool LoadPicture(Picture id, QPixmap* picture, ui::SkinPalette* palette) {
     EnsureRegistered();
-    QImage image(Path("bitmap", Number(id)));
+    QImage image = Read("bitmap", Number(id));
     if (image.isNull()) {
         return false;
     }
@@ -40,12 +49,12 @@ bool LoadPicture(Picture id, QPixmap* picture, ui::SkinPalette* palette) {
 
 QPixmap LoadPlainPicture(Picture id) {
     EnsureRegistered();
-    return QPixmap(Path("bitmap", Number(id)));
+    return QPixmap::fromImage(Read("bitmap", Number(id)));
 }
 
 QPixmap LoadIcon(Icon id) {
     EnsureRegistered();
-    return QPixmap(Path("icon", Number(id)));
+    return QPixmap::fromImage(Read("icon", Number(id)));
 }
 
 }  // namespace zanto::resources

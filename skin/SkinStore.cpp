@@ -35,25 +35,15 @@ void SkinStore::Build() { Build(&resources::LoadPicture, &resources::LoadPlainPi
 
 void SkinStore::Build(PictureLoader pictures, MaskLoader masks) {
     Clear();
+    pictures_ = pictures;
+    masks_ = masks;
     for (int n = 0; n < kRegionCount; ++n) {
         regions_[static_cast<size_t>(n)] = BuildSkinRegion(static_cast<resources::Region>(n));
     }
     for (size_t n = 0; n < kBitmapSlots.size(); ++n) {
-        const BitmapSlot& slot = kBitmapSlots[n];
-        Bitmap& bitmap = bitmaps_[n];
-        const auto words = PositionWords(slot);
-        bitmap.position[0] = words[0];
-        bitmap.position[1] = words[1];
-        if (slot.picture == resources::Picture::None) {
-            continue;
-        }
-        // A missing picture leaves its slot empty.
-        if (slot.mask) {
-            bitmap.picture = masks != nullptr ? masks(slot.picture) : QPixmap();
-        } else if (pictures == nullptr || !pictures(slot.picture, &bitmap.picture, &bitmap.palette)) {
-            bitmap.picture = QPixmap();
-            bitmap.palette = ui::SkinPalette();
-        }
+        const auto words = PositionWords(kBitmapSlots[n]);
+        bitmaps_[n].position[0] = words[0];
+        bitmaps_[n].position[1] = words[1];
     }
     for (size_t n = 0; n < kFontSlots.size(); ++n) {
         const FontSlot& slot = kFontSlots[n];
@@ -68,6 +58,25 @@ void SkinStore::Build(PictureLoader pictures, MaskLoader masks) {
     built_ = true;
 }
 
+void SkinStore::LoadPicture(size_t n) const {
+    Bitmap& bitmap = bitmaps_[n];
+    if (!built_ || bitmap.loaded) {
+        return;
+    }
+    bitmap.loaded = true;
+    const BitmapSlot& slot = kBitmapSlots[n];
+    if (slot.picture == resources::Picture::None) {
+        return;
+    }
+    // A missing picture leaves its slot empty.
+    if (slot.mask) {
+        bitmap.picture = masks_ != nullptr ? masks_(slot.picture) : QPixmap();
+    } else if (pictures_ == nullptr || !pictures_(slot.picture, &bitmap.picture, &bitmap.palette)) {
+        bitmap.picture = QPixmap();
+        bitmap.palette = ui::SkinPalette();
+    }
+}
+
 void SkinStore::GetRegion(int n, QRegion* region) const {
     if (region == nullptr) {
         return;
@@ -78,6 +87,9 @@ void SkinStore::GetRegion(int n, QRegion* region) const {
 void SkinStore::GetBitmap(int n, const QPixmap** bitmap, const ui::SkinPalette** palette, uint32_t position[2]) const {
     if (n < 0 || n >= kSlotCount) {
         return;
+    }
+    if (bitmap != nullptr || palette != nullptr) {
+        LoadPicture(static_cast<size_t>(n));
     }
     const Bitmap& b = bitmaps_[static_cast<size_t>(n)];
     if (bitmap != nullptr) {

@@ -1,7 +1,8 @@
 #pragma once
 // The process-wide set of window shapes, pictures, fonts and colours every skinned window draws
-// from. It is filled once at start-up and read only afterwards; what it hands out by reference
-// stays its own until the program ends.
+// from. It is built once at start-up and read only afterwards (on the interface thread); what it
+// hands out by reference stays its own until the program ends. A picture is read when it is first
+// asked for, so the pictures of windows that never open take no memory.
 #include <QFont>
 #include <QPixmap>
 #include <QRegion>
@@ -24,7 +25,8 @@ public:
     SkinStore(const SkinStore&) = delete;
     SkinStore& operator=(const SkinStore&) = delete;
 
-    // Releases everything and builds the regions, pictures and fonts again.
+    // Releases everything and builds the regions and fonts again; the pictures come from the
+    // loaders as they are asked for.
     void Build();
     void Build(PictureLoader pictures, MaskLoader masks);
     void Clear();
@@ -40,6 +42,7 @@ private:
         QPixmap picture;
         ui::SkinPalette palette;
         uint32_t position[2] = {0, 0};
+        bool loaded = false;
     };
     struct Font {
         QFont font;
@@ -48,8 +51,12 @@ private:
         QRgb back = 0;
     };
 
+    void LoadPicture(size_t n) const;
+
+    PictureLoader pictures_ = nullptr;
+    MaskLoader masks_ = nullptr;
     std::array<QRegion, kRegionCount> regions_;
-    std::array<Bitmap, kSlotCount> bitmaps_;
+    mutable std::array<Bitmap, kSlotCount> bitmaps_;
     std::array<Font, kFontCount> fonts_;
     bool built_ = false;
 };

@@ -1,9 +1,8 @@
 #include "common/audio/AudioDevice.h"
 
-#include <SDL.h>
-#include <dlfcn.h>
-
 #include <mutex>
+
+#include "common/audio/SdlLibrary.h"
 
 namespace zanto::audio {
 
@@ -18,17 +17,20 @@ std::mutex& SubsystemMutex() {
 std::mutex& DeviceTableMutex() { return SubsystemMutex(); }
 
 bool AcquireSubsystem() {
+    const SdlLibrary& sdl = Sdl();
+    if (!sdl.loaded) return false;
     std::lock_guard lock(SubsystemMutex());
-    // The audio library keeps process-wide state (error texts, hints, thread-local data) after
-    // its subsystems stop; a plug-in that is unloaded must not take the library with it.
-    static void* pinned = dlopen("libSDL2-2.0.so.0", RTLD_LAZY | RTLD_NOLOAD | RTLD_NODELETE);
-    (void)pinned;
-    return SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
+    return sdl.InitSubSystem(SDL_INIT_AUDIO) == 0;
 }
 
 void ReleaseSubsystem() {
     std::lock_guard lock(SubsystemMutex());
-    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    Sdl().QuitSubSystem(SDL_INIT_AUDIO);
+}
+
+std::string AudioError() {
+    const SdlLibrary& sdl = Sdl();
+    return sdl.loaded ? sdl.GetError() : sdl.problem;
 }
 
 bool HasOutputDevice() {
@@ -36,7 +38,7 @@ bool HasOutputDevice() {
     int count;
     {
         std::lock_guard lock(SubsystemMutex());
-        count = SDL_GetNumAudioDevices(0);
+        count = Sdl().GetNumAudioDevices(0);
     }
     ReleaseSubsystem();
     // A negative count means the driver cannot list its devices; it still has a default one.
@@ -54,8 +56,8 @@ bool TestOpenDefaultDevice() {
     SDL_AudioDeviceID device;
     {
         std::lock_guard lock(SubsystemMutex());
-        device = SDL_OpenAudioDevice(nullptr, 0, &want, nullptr, 0);
-        if (device != 0) SDL_CloseAudioDevice(device);
+        device = Sdl().OpenAudioDevice(nullptr, 0, &want, nullptr, 0);
+        if (device != 0) Sdl().CloseAudioDevice(device);
     }
     ReleaseSubsystem();
     return device != 0;

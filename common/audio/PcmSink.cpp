@@ -1,11 +1,10 @@
 #include "common/audio/PcmSink.h"
 
-#include <SDL.h>
-
 #include <algorithm>
 #include <cstring>
 
 #include "common/audio/AudioDevice.h"
+#include "common/audio/SdlLibrary.h"
 
 namespace zanto::audio {
 
@@ -15,7 +14,7 @@ namespace {
 // seek answer at once; the file writer has no listener to keep waiting, and every period costs
 // it a pause and a write of its own, so it gets long ones (closing it then waits two of them).
 bool WritesToFile() {
-    const char* driver = SDL_GetCurrentAudioDriver();
+    const char* driver = Sdl().GetCurrentAudioDriver();
     return driver && std::strcmp(driver, "disk") == 0;
 }
 
@@ -49,7 +48,7 @@ std::unique_ptr<PcmSink> PcmSink::Open(int rate, int channels, ProgressListener 
         return nullptr;
     }
     if (!AcquireSubsystem()) {
-        if (error) *error = SDL_GetError();
+        if (error) *error = AudioError();
         return nullptr;
     }
     const int period = DevicePeriod(rate);
@@ -63,10 +62,10 @@ std::unique_ptr<PcmSink> PcmSink::Open(int rate, int channels, ProgressListener 
     want.userdata = sink.get();
     {
         std::lock_guard lock(DeviceTableMutex());
-        sink->device_ = SDL_OpenAudioDevice(nullptr, 0, &want, nullptr, 0);
+        sink->device_ = Sdl().OpenAudioDevice(nullptr, 0, &want, nullptr, 0);
     }
     if (sink->device_ == 0) {
-        if (error) *error = SDL_GetError();
+        if (error) *error = AudioError();
         sink.reset();
         ReleaseSubsystem();
         return nullptr;
@@ -84,7 +83,7 @@ PcmSink::~PcmSink() {
     dataReady_.notify_all();
     {
         std::lock_guard lock(DeviceTableMutex());
-        SDL_CloseAudioDevice(device_);
+        Sdl().CloseAudioDevice(device_);
     }
     ReleaseSubsystem();
 }
@@ -192,7 +191,7 @@ void PcmSink::SetPaused(bool paused) {
     // The device lock is held while the callback runs; it returns at once now that paused_ is
     // set, so pausing the device cannot wait on a callback that waits for data.
     dataReady_.notify_all();
-    SDL_PauseAudioDevice(device_, paused ? 1 : 0);
+    Sdl().PauseAudioDevice(device_, paused ? 1 : 0);
 }
 
 uint64_t PcmSink::FramesPlayed() {

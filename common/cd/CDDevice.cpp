@@ -1,11 +1,5 @@
 #include "common/cd/CDDevice.h"
 
-#include <cdio/cdio.h>
-#include <cdio/logging.h>
-#include <cdio/mmc_hl_cmds.h>
-#include <cdio/paranoia/cdda.h>
-#include <cdio/paranoia/paranoia.h>
-
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -16,6 +10,7 @@
 
 #include "common/Paths.h"
 #include "common/Settings.h"
+#include "common/cd/CdioLibrary.h"
 #include "common/cd/CueSheet.h"
 #include "common/cd/CDTime.h"
 #include "common/cd/CDTmsf.h"
@@ -101,10 +96,11 @@ std::string SelectedCdSource() {
     if (const char* env = std::getenv("ZANTO_CD_DEVICE"); env && *env) return env;
     std::string setting = ReadTextSetting(kSettingsKey, kCdDeviceSetting, 1024, "");
     if (!setting.empty()) return setting;
-    char* found = cdio_get_default_device(nullptr);
+    if (!Cdio().loaded) return {};
+    char* found = Cdio().GetDefaultDevice(nullptr);
     if (!found) return {};
     std::string device = found;
-    cdio_free(found);
+    Cdio().Free(found);
     return device;
 }
 
@@ -132,7 +128,7 @@ struct CCDDevice::Drive {
         else if (ext == ".nrg") driver = DRIVER_NRG;
         image = driver != DRIVER_DEVICE;
         const std::string opened = ext == ".cue" ? StageCue() : source;
-        cdio = cdio_open(opened.c_str(), driver);
+        cdio = Cdio().loaded ? Cdio().Open(opened.c_str(), driver) : nullptr;
         return cdio != nullptr;
     }
 
@@ -166,12 +162,12 @@ struct CCDDevice::Drive {
     }
 
     void CloseHandle() {
-        if (paranoia) cdio_paranoia_free(paranoia);
-        if (cdda) cdio_cddap_close_no_free_cdio(cdda);
+        if (paranoia) Cdio().ParanoiaFree(paranoia);
+        if (cdda) Cdio().CddaCloseKeepingCdio(cdda);
         paranoia = nullptr;
         cdda = nullptr;
         paranoiaTried = false;
-        if (cdio) cdio_destroy(cdio);
+        if (cdio) Cdio().Destroy(cdio);
         cdio = nullptr;
         RemoveStage();
     }
@@ -180,21 +176,21 @@ struct CCDDevice::Drive {
         if (!cdio) return false;
         if (!image && !paranoiaTried) {
             paranoiaTried = true;
-            cdda = cdio_cddap_identify_cdio(cdio, CDDA_MESSAGE_FORGETIT, nullptr);
-            if (cdda && cdio_cddap_open(cdda) == 0) {
-                paranoia = cdio_paranoia_init(cdda);
+            cdda = Cdio().CddaIdentify(cdio, CDDA_MESSAGE_FORGETIT, nullptr);
+            if (cdda && Cdio().CddaOpen(cdda) == 0) {
+                paranoia = Cdio().ParanoiaInit(cdda);
                 if (paranoia) {
-                    cdio_paranoia_modeset(paranoia, PARANOIA_MODE_FULL ^ PARANOIA_MODE_NEVERSKIP);
+                    Cdio().ParanoiaModeset(paranoia, PARANOIA_MODE_FULL ^ PARANOIA_MODE_NEVERSKIP);
                 }
             }
             nextLsn = -1;
         }
         if (!paranoia) {
-            return cdio_read_audio_sectors(cdio, out, lsn, count) == DRIVER_OP_SUCCESS;
+            return Cdio().ReadAudioSectors(cdio, out, lsn, count) == DRIVER_OP_SUCCESS;
         }
-        if (lsn != nextLsn) cdio_paranoia_seek(paranoia, lsn, SEEK_SET);
+        if (lsn != nextLsn) Cdio().ParanoiaSeek(paranoia, lsn, SEEK_SET);
         for (uint32_t i = 0; i < count; ++i) {
-            int16_t* sector = cdio_paranoia_read_limited(paranoia, nullptr, 10);
+            int16_t* sector = Cdio().ParanoiaReadLimited(paranoia, nullptr, 10);
             if (!sector) {
                 nextLsn = -1;
                 return false;
@@ -214,10 +210,7 @@ CCDDevice::CCDDevice(zanto::Clock& clock, std::string source, CDSinkFactory sink
     : clock_(clock),
       source_(std::move(source)),
       driveLock_(clock, lockPath.empty() ? DriveLock::DefaultPath() : std::move(lockPath)),
-      playback_(std::move(sinks)) {
-    // libcdio warns about harmless quirks of images (short pregaps); only errors are worth a line.
-    cdio_loglevel_default = CDIO_LOG_ERROR;
-}
+      playback_(std::move(sinks)) {}
 
 CCDDevice::~CCDDevice() { Close(); }
 
@@ -263,16 +256,16 @@ DiscToc CCDDevice::ReadToc() {
     DiscToc toc;
     if (!drive_ || !drive_->cdio) return toc;
     CdIo_t* cdio = drive_->cdio;
-    const track_t first = cdio_get_first_track_num(cdio);
-    const track_t count = cdio_get_num_tracks(cdio);
+    const track_t first = Cdio().GetFirstTrackNum(cdio);
+    const track_t count = Cdio().GetNumTracks(cdio);
     if (first == CDIO_INVALID_TRACK || count == CDIO_INVALID_TRACK || count == 0) return toc;
     for (int t = first; t < first + count; ++t) {
-        const lsn_t lsn = cdio_get_track_lsn(cdio, static_cast<track_t>(t));
+        const lsn_t lsn = Cdio().GetTrackLsn(cdio, static_cast<track_t>(t));
         if (lsn == CDIO_INVALID_LSN) return {};
-        const bool audio = cdio_get_track_format(cdio, static_cast<track_t>(t)) == TRACK_FORMAT_AUDIO;
+        const bool audio = Cdio().GetTrackFormat(cdio, static_cast<track_t>(t)) == TRACK_FORMAT_AUDIO;
         toc.tracks.push_back(TocTrack{t, lsn, audio});
     }
-    const lsn_t leadout = cdio_get_track_lsn(cdio, CDIO_CDROM_LEADOUT_TRACK);
+    const lsn_t leadout = Cdio().GetTrackLsn(cdio, CDIO_CDROM_LEADOUT_TRACK);
     if (leadout == CDIO_INVALID_LSN || leadout < toc.tracks.back().start) return {};
     toc.leadout = leadout;
     return toc;
@@ -289,7 +282,7 @@ void CCDDevice::RefreshIfChanged() {
     {
         std::lock_guard<std::mutex> io(ioMutex_);
         if (!drive_ || drive_->image) return;
-        changed = !drive_->cdio || cdio_get_media_changed(drive_->cdio) == 1;
+        changed = !drive_->cdio || Cdio().GetMediaChanged(drive_->cdio) == 1;
     }
     if (!changed) return;
     // Another disc (or none): the cached table of contents is stale, so the handle is reopened.
@@ -313,11 +306,11 @@ int CCDDevice::GetCdText(CCDDiscNames& names) {
     const DiscToc toc = CurrentToc();
     if (toc.Empty()) return Fail(kCdNoDisc);
     std::lock_guard<std::mutex> io(ioMutex_);
-    cdtext_t* text = drive_ && drive_->cdio ? cdio_get_cdtext(drive_->cdio) : nullptr;
+    cdtext_t* text = drive_ && drive_->cdio ? Cdio().GetCdText(drive_->cdio) : nullptr;
     if (text == nullptr) return 0;
     bool any = false;
     auto field = [&](cdtext_field_t f, track_t track) {
-        const char* value = cdtext_get_const(text, f, track);
+        const char* value = Cdio().CdTextGetConst(text, f, track);
         if (value == nullptr || *value == '\0') return std::string();
         any = true;
         return DecodeCdText(value);
@@ -461,7 +454,7 @@ int CCDDevice::ToggleDoor() {
     std::lock_guard<std::mutex> io(ioMutex_);
     if (!drive_->cdio) return Fail(kCdDoorFailed);
     const driver_return_code_t rc =
-        present ? mmc_eject_media(drive_->cdio) : mmc_close_tray(drive_->cdio);
+        present ? Cdio().EjectMedia(drive_->cdio) : Cdio().CloseTray(drive_->cdio);
     if (rc != DRIVER_OP_SUCCESS) return Fail(kCdDoorFailed);
     lastError_ = kCdOk;
     return 1;

@@ -41,9 +41,9 @@ done
 grep -q ' \./usr/bin/kp50 -> \.\./lib/zanto/kp50$' "$scratch/listing" ||
   fail "/usr/bin/kp50 is not a link to ../lib/zanto/kp50"
 
-# The dependencies come from what the binaries link.
+# The dependencies come from what the binaries link, and name the libraries opened on first use.
 depends=$(dpkg-deb -f "$deb" Depends)
-for lib in libc6 libqt6core6; do
+for lib in libc6 libqt6core6 libcurl4 libsdl2-2.0-0 libcdio-paranoia2; do
   [[ $depends == *"$lib"* ]] || fail "Depends lacks $lib: $depends"
 done
 

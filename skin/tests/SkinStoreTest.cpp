@@ -344,6 +344,42 @@ TEST_F(SkinStoreTest, MissingPicturesLeaveTheirSlotsEmpty) {
     EXPECT_TRUE(r.isEmpty());
 }
 
+namespace {
+std::vector<resources::Picture> asked;
+bool CountingPictures(resources::Picture id, QPixmap* picture, ui::SkinPalette*) {
+    asked.push_back(id);
+    *picture = QPixmap(4, 8);
+    return true;
+}
+QPixmap CountingMasks(resources::Picture id) {
+    asked.push_back(id);
+    return QPixmap(4, 8);
+}
+}  // namespace
+
+// Pictures take most of the store's memory and most windows never open: each is read when first
+// asked for, once, and only positions need none.
+TEST_F(SkinStoreTest, PicturesAreReadWhenFirstAskedFor) {
+    asked.clear();
+    SkinStore store;
+    store.Build(&CountingPictures, &CountingMasks);
+    uint32_t words[2];
+    store.GetBitmap(Number(Slot::CdBackground), nullptr, nullptr, words);
+    EXPECT_TRUE(asked.empty());
+    const QPixmap* p = nullptr;
+    const ui::SkinPalette* palette = nullptr;
+    store.GetBitmap(Number(Slot::PlayerPlay), &p, nullptr, nullptr);
+    store.GetBitmap(Number(Slot::PlayerHitMask), nullptr, &palette, nullptr);
+    store.GetBitmap(Number(Slot::PlayerPlay), &p, &palette, nullptr);
+    EXPECT_EQ(asked, (std::vector{resources::Picture::PlayKey, resources::Picture::PlayerHitMask}));
+    EXPECT_EQ(p->size(), QSize(4, 8));
+    // After Clear nothing is read until the next Build.
+    store.Clear();
+    store.GetBitmap(Number(Slot::PlayerStop), &p, nullptr, nullptr);
+    EXPECT_TRUE(p->isNull());
+    EXPECT_EQ(asked.size(), 2u);
+}
+
 TEST_F(SkinStoreTest, ControlsTakeTheirSkinElementsByNumber) {
     QWidget window;
     auto* play = new ui::BitmapButton(&window);

@@ -128,27 +128,45 @@ TEST_F(ProcessTest, StartsPlayingItsFilesServesTheSocketAndACrashBlocksNoNewStar
     EXPECT_EQ(next->exitCode(), 0);
 }
 
+// The lines of the process's memory map that name one of the libraries.
+std::string MappedLines(qint64 pid, std::initializer_list<const char*> libraries) {
+    std::ifstream maps("/proc/" + std::to_string(pid) + "/maps");
+    std::string line, mapped;
+    while (std::getline(maps, line))
+        for (const char* library : libraries)
+            if (line.find(library) != std::string::npos) mapped += line + "\n";
+    return mapped;
+}
+
 // Playing an MP3 needs neither the converter (FFmpeg) nor the MIDI synthesizer: they are opened
-// by the first file that needs them, so a run that plays MP3 files never maps them.
-TEST_F(ProcessTest, PlayingAnMp3MapsNeitherTheConverterNorTheSynthesizer) {
+// by the first file that needs them, so a run that plays MP3 files never maps them. The audio
+// library (with the sound server's client) is opened by the first sound, the CD drive libraries
+// by the first use of a drive; the skin's pictures need none of Qt's image plug-ins.
+TEST_F(ProcessTest, LibrariesAreMappedOnlyOnceTheirWorkIsWanted) {
     // A first start records the plug-ins' answers, as every later start finds them.
     auto first = Start({});
     ASSERT_TRUE(PumpUntil([&] { return fs::exists(dir / "plugins.cache"); }));
     first->terminate();
     ASSERT_TRUE(Finished(*first));
 
+    // Started up and serving requests, with nothing to play.
+    auto idle = Start({});
+    CommandClient client;
+    ASSERT_TRUE(PumpUntil([&] { return client.Connect(run + "/Mx0909231010"); }));
+    EXPECT_EQ(client.Request(0x77, nullptr, 0, 10000), 0u);
+    EXPECT_EQ(MappedLines(idle->processId(), {"/libSDL2", "/libpulse", "/libsndfile", "/libcdio", "/imageformats/"}), "");
+    idle->terminate();
+    ASSERT_TRUE(Finished(*idle));
+
     auto program = Start({QStringLiteral("a.mp3")});
     ASSERT_TRUE(PumpUntil([&] {
         std::error_code ec;
         return fs::file_size(dir / "out.raw", ec) > 8192 && !ec;
     }));
-    std::ifstream maps("/proc/" + std::to_string(program->processId()) + "/maps");
-    std::string line, mapped;
-    while (std::getline(maps, line))
-        for (const char* library : {"libzanto_converter.so", "/libavcodec.so", "/libavformat.so",
-                                    "/libswresample.so", "/libfluidsynth.so"})
-            if (line.find(library) != std::string::npos) mapped += line + "\n";
-    EXPECT_EQ(mapped, "");
+    EXPECT_EQ(MappedLines(program->processId(), {"libzanto_converter.so", "/libavcodec.so", "/libavformat.so",
+                                                 "/libswresample.so", "/libfluidsynth.so"}),
+              "");
+    EXPECT_NE(MappedLines(program->processId(), {"/libSDL2"}), "") << "the sound went through the audio library";
     program->terminate();
     EXPECT_TRUE(Finished(*program));
 }
