@@ -58,7 +58,9 @@ TEST(LibrarySection, ReadsTheDeclarationAndSurvivesDamagedFiles) {
         std::ofstream(path, std::ios::binary) << damaged[i];
         auto got = ReadLibrarySection(path, kHmaRecognisesSection);
         // Whatever is left readable may still be found; nothing else comes out.
-        if (got) EXPECT_EQ(*got, declared) << i;
+        if (got) {
+            EXPECT_EQ(*got, declared) << i;
+        }
     }
 }
 
