@@ -169,7 +169,9 @@ TEST(MidiFile, TheTitleIsTheFirstTracksNameReadWithoutTheEvents) {
         if (!c.readable) continue;
         EXPECT_EQ(title, c.title);
         MidiSong whole;
-        if (ParseMidi(c.file.data(), c.file.size(), &whole, nullptr)) EXPECT_EQ(whole.title, c.title);
+        if (ParseMidi(c.file.data(), c.file.size(), &whole, nullptr)) {
+            EXPECT_EQ(whole.title, c.title);
+        }
     }
 }
 
