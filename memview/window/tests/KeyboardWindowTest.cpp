@@ -113,5 +113,28 @@ TEST_F(MemViewTest, CtrlTabShowsTheOtherMemory) {
     EXPECT_EQ(QAccessible::queryAccessibleInterface(internal)->text(QAccessible::Name), QStringLiteral("Internal"));
 }
 
+// Another program's download disables the window while it runs; the keys then still reach the
+// memory in front, not the one behind it.
+TEST_F(MemViewTest, AfterACommandsDownloadTheKeysReachTheMemoryInFront) {
+    PutOnPlayer(MemoryType::Internal, {Mp3("a.mp3", 9000), Mp3("b.mp3", 9000, 2)});
+    CMediaMemoryFrm* frame = Open(3);
+    CMediaMemoryView* internal = frame->ViewOf(MemoryType::Internal);
+    frame->show();
+    QApplication::setActiveWindow(frame);
+    ASSERT_TRUE(Pump([&] { return frame->isActiveWindow(); }));
+    ASSERT_TRUE(Read(internal));
+    ASSERT_TRUE(Read(frame->ViewOf(MemoryType::Card)));
+    ASSERT_TRUE(TabTo(internal->List()));
+
+    ProgramSender sender;
+    ASSERT_EQ(PostCommand(frame, &sender, kCmdMediaDownload, 1, Mp3("c.mp3", 9000, 3)), ui::kMxAnswerLater);
+    ASSERT_TRUE(Pump([&] { return !sender.statuses.empty(); }));
+    ASSERT_TRUE(frame->isEnabled());
+    ASSERT_TRUE(internal->Active());
+    QWidget* focus = QApplication::focusWidget();
+    EXPECT_TRUE(focus == internal || internal->isAncestorOf(focus)) << (focus ? focus->metaObject()->className() : "none");
+    ASSERT_TRUE(TabTo(internal->List()));
+}
+
 }  // namespace
 }  // namespace zanto::memview::testing
