@@ -655,3 +655,35 @@ TEST_F(PlaylistViewTest, BuildAndSaveAPlaylistFromTheKeyboard) {
     key(Qt::Key_Escape);
     EXPECT_FALSE(frame->isVisible());
 }
+
+// Rows move within the list from the keyboard too: Alt+Up and Alt+Down move the selected rows, which
+// stay selected with the focus on them; the playing entry stays the playing one.
+TEST_F(PlaylistViewTest, AltArrowsMoveTheSelectedRows) {
+    frame->show();
+    QApplication::setActiveWindow(frame.get());
+    for (int i = 0; i < 50 && !frame->isActiveWindow(); ++i) QApplication::processEvents();
+    ASSERT_TRUE(frame->isActiveWindow());
+    auto key = [](Qt::Key k, Qt::KeyboardModifiers m = Qt::NoModifier) { QTest::keyClick(QApplication::focusWidget(), k, m); };
+    const auto paths = AddFiles(4);
+    queue.SetPosition(1, IndexKind::ByEntry);
+    list->setFocus();
+    key(Qt::Key_Home);
+    key(Qt::Key_Down);
+    key(Qt::Key_Down, Qt::ShiftModifier);  // rows 1 and 2, the focus on 2
+    key(Qt::Key_Up, Qt::AltModifier);
+    view->UpdateRows();
+    EXPECT_EQ(Paths(), (std::vector<std::string>{paths[1], paths[2], paths[0], paths[3]}));
+    EXPECT_EQ(Selection(), (std::vector<bool>{true, true, false, false}));
+    EXPECT_EQ(list->currentIndex().row(), 1);
+    EXPECT_EQ(queue.CurrentEntry(), 0);
+    EXPECT_EQ(Icons()[0], kIconMarkedCurrent);
+    key(Qt::Key_Up, Qt::AltModifier);  // already at the top: nothing moves
+    EXPECT_EQ(Paths(), (std::vector<std::string>{paths[1], paths[2], paths[0], paths[3]}));
+    key(Qt::Key_Down, Qt::AltModifier);
+    key(Qt::Key_Down, Qt::AltModifier);
+    key(Qt::Key_Down, Qt::AltModifier);
+    EXPECT_EQ(Paths(), (std::vector<std::string>{paths[0], paths[3], paths[1], paths[2]}));
+    EXPECT_EQ(Selection(), (std::vector<bool>{false, false, true, true}));
+    EXPECT_EQ(queue.CurrentEntry(), 2);
+    EXPECT_EQ(QApplication::focusWidget(), list);
+}
