@@ -7,6 +7,7 @@
 #include "common/ui/BitmapButton.h"
 #include "memview/link/device/StringTable.h"
 #include "memview/window/tests/MemViewFixture.h"
+#include "skin/SkinMessageBox.h"
 
 namespace zanto::memview::testing {
 namespace {
@@ -136,5 +137,28 @@ TEST_F(MemViewTest, AfterACommandsDownloadTheKeysReachTheMemoryInFront) {
     ASSERT_TRUE(TabTo(internal->List()));
 }
 
+// A question of the window is up when another program's download disables the window for a while:
+// afterwards the keys reach the question again, on its default button (its buttons had lost the
+// focus while disabled).
+TEST_F(MemViewTest, AfterACommandsDownloadTheKeysReachTheOpenQuestion) {
+    CMediaMemoryFrm* frame = Open(1);
+    CMediaMemoryView* internal = frame->ViewOf(MemoryType::Internal);
+    frame->show();
+    QApplication::setActiveWindow(frame);
+    ASSERT_TRUE(Pump([&] { return frame->isActiveWindow(); }));
+    ASSERT_TRUE(Read(internal));
+    auto* question = new skin::SkinMessageDialog(QStringLiteral("Overwrite it?"), internal, ui::kMbYesNo | ui::kMbDefButton2);
+    question->open();
+    QApplication::setActiveWindow(question);
+    ASSERT_TRUE(Pump([&] { return question->isActiveWindow() && question->Button(1)->hasFocus(); }));
+
+    ProgramSender sender;
+    ASSERT_EQ(PostCommand(frame, &sender, kCmdMediaDownload, 1, Mp3("c.mp3", 9000, 3)), ui::kMxAnswerLater);
+    ASSERT_TRUE(Pump([&] { return !sender.statuses.empty(); }));
+    ASSERT_TRUE(question->isEnabled());
+    EXPECT_TRUE(question->isActiveWindow());
+    EXPECT_EQ(question->focusWidget(), question->Button(1));
+    delete question;
+}
 }  // namespace
 }  // namespace zanto::memview::testing
