@@ -34,9 +34,7 @@ TEST_F(MemViewTest, SendTwoFilesToThePlayerAndDeleteOneFromTheKeyboard) {
     settings::WriteLodir(dir_.Path());
     CMediaMemoryFrm* frame = Open(1);
     CMediaMemoryView* view = frame->Views()[0];
-    frame->show();
-    QApplication::setActiveWindow(frame);
-    ASSERT_TRUE(Pump([&] { return frame->isActiveWindow(); }));
+    ASSERT_TRUE(ShowActive(frame));
     ASSERT_TRUE(Read(view));  // what the Refresh button or the first-read timer does
     view->UpdateButtons();
 
@@ -94,9 +92,7 @@ TEST_F(MemViewTest, SendTwoFilesToThePlayerAndDeleteOneFromTheKeyboard) {
 
 TEST_F(MemViewTest, CtrlTabShowsTheOtherMemory) {
     CMediaMemoryFrm* frame = Open(3);
-    frame->show();
-    QApplication::setActiveWindow(frame);
-    ASSERT_TRUE(Pump([&] { return frame->isActiveWindow(); }));
+    ASSERT_TRUE(ShowActive(frame));
     CMediaMemoryView* internal = frame->ViewOf(MemoryType::Internal);
     CMediaMemoryView* card = frame->ViewOf(MemoryType::Card);
     ASSERT_TRUE(internal->Active());
@@ -120,9 +116,7 @@ TEST_F(MemViewTest, AfterACommandsDownloadTheKeysReachTheMemoryInFront) {
     PutOnPlayer(MemoryType::Internal, {Mp3("a.mp3", 9000), Mp3("b.mp3", 9000, 2)});
     CMediaMemoryFrm* frame = Open(3);
     CMediaMemoryView* internal = frame->ViewOf(MemoryType::Internal);
-    frame->show();
-    QApplication::setActiveWindow(frame);
-    ASSERT_TRUE(Pump([&] { return frame->isActiveWindow(); }));
+    ASSERT_TRUE(ShowActive(frame));
     ASSERT_TRUE(Read(internal));
     ASSERT_TRUE(Read(frame->ViewOf(MemoryType::Card)));
     ASSERT_TRUE(TabTo(internal->List()));
@@ -143,9 +137,7 @@ TEST_F(MemViewTest, AfterACommandsDownloadTheKeysReachTheMemoryInFront) {
 TEST_F(MemViewTest, AfterACommandsDownloadTheKeysReachTheOpenQuestion) {
     CMediaMemoryFrm* frame = Open(1);
     CMediaMemoryView* internal = frame->ViewOf(MemoryType::Internal);
-    frame->show();
-    QApplication::setActiveWindow(frame);
-    ASSERT_TRUE(Pump([&] { return frame->isActiveWindow(); }));
+    ASSERT_TRUE(ShowActive(frame));
     ASSERT_TRUE(Read(internal));
     auto* question = new skin::SkinMessageDialog(QStringLiteral("Overwrite it?"), internal, ui::kMbYesNo | ui::kMbDefButton2);
     question->open();
