@@ -240,6 +240,15 @@ void SkinMessageDialog::keyPressEvent(QKeyEvent* event) {
     QDialog::keyPressEvent(event);
 }
 
+void SkinMessageDialog::changeEvent(QEvent* event) {
+    QDialog::changeEvent(event);
+    // Disabled for a while with its owner (a transfer another program started), the box lost the
+    // focus from its buttons: the default one takes it back, so the keys answer the box again.
+    if (event->type() == QEvent::EnabledChange && isEnabled() && isVisible() && !timer_.isActive() &&
+        focusWidget() == nullptr)
+        FirstTick();
+}
+
 void SkinMessageDialog::reject() {
     // Escape answers as the box's Cancel (or its only OK) button would; boxes without one stay.
     switch (Kind(type_)) {

@@ -2,6 +2,7 @@
 
 #include <QAbstractButton>
 #include <QAccessibleWidget>
+#include <QGuiApplication>
 #include <QVariant>
 
 namespace zanto::ui {
@@ -79,6 +80,21 @@ public:
     QVariant minimumStepSize() const override { return 1; }
 };
 
+// The skinned message box: an alert, which a reader reads out whole (its text) when it comes up,
+// named as the window system names the box's window.
+class MessageBoxAccessible : public QAccessibleWidget {
+public:
+    explicit MessageBoxAccessible(QWidget* w) : QAccessibleWidget(w, QAccessible::AlertMessage) {}
+
+    QString text(QAccessible::Text t) const override {
+        if (t == QAccessible::Name) {
+            const QString title = widget()->windowTitle();
+            return title.isEmpty() ? QGuiApplication::applicationDisplayName() : title;
+        }
+        return QAccessibleWidget::text(t);
+    }
+};
+
 QAccessibleInterface* Factory(const QString& className, QObject* object) {
     auto* widget = qobject_cast<QWidget*>(object);
     if (widget == nullptr) return nullptr;
@@ -86,6 +102,7 @@ QAccessibleInterface* Factory(const QString& className, QObject* object) {
         return new PictureButtonAccessible(widget);
     }
     if (className == QLatin1String("zanto::ui::BitmapSlider")) return new PictureSliderAccessible(widget);
+    if (className == QLatin1String("zanto::skin::SkinMessageDialog")) return new MessageBoxAccessible(widget);
     return nullptr;
 }
 

@@ -49,6 +49,19 @@ void CMediaMemoryFrm::Activate(CMediaMemoryView* view) {
     if (view) {
         view->SetActive(true);
         view->raise();
+        FocusFront();
+    }
+}
+
+void CMediaMemoryFrm::FocusFront() {
+    CMediaMemoryView* front = ActiveView();
+    QWidget* focus = focusWidget();
+    if (front == nullptr || focus == nullptr || focus == front || front->isAncestorOf(focus)) return;
+    for (CMediaMemoryView* v : views_) {
+        if (v == focus || v->isAncestorOf(focus)) {
+            front->setFocus(Qt::OtherFocusReason);
+            return;
+        }
     }
 }
 
@@ -94,6 +107,7 @@ bool CMediaMemoryFrm::CloseRequest() {
 
 void CMediaMemoryFrm::TransferEnded(DeviceError error) {
     setEnabled(true);
+    FocusFront();
     for (CMediaMemoryView* v : views_) v->SetSilent(false);
     if (!senderSet_) return;
     senderSet_ = false;

@@ -33,6 +33,7 @@ public:
     // The view of a memory, or null when the frame has none.
     CMediaMemoryView* ViewOf(MemoryType type) const;
     CMediaMemoryView* ActiveView() const;
+    // Brings view to the front; the keyboard focus follows it when it was in another view.
     void Activate(CMediaMemoryView* view);
     bool AnyBusy() const;
     // Signals every view's cancel; true when no view is busy.
@@ -56,6 +57,10 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    // The views lie on top of each other: a focus that went to a view behind (the window was
+    // disabled, or another view came to the front) goes back to the view in front.
+    void FocusFront();
+
     uint32_t flags_;
     QWidget* mainWindow_;
     uint32_t reports_ = 0;

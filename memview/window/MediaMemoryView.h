@@ -225,6 +225,8 @@ private:
     bool loaded_ = false;
     bool active_ = false;
     bool busy_ = false;
+    // The additions' question is up; its answer goes on with the additions.
+    bool asking_ = false;
     bool showErrors_ = true;
     bool acceptDrops_ = false;
     DeviceError lastError_ = DeviceError::None;

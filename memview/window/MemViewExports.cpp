@@ -1,6 +1,7 @@
 #include "memview/window/MemViewExports.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QKeyEvent>
 #include <QPointer>
 #include <vector>
@@ -38,11 +39,22 @@ void RegisterNames() {
     (void)done;
 }
 
+// A dialog of the frame is up: a person is answering it.
+bool DialogOpen(const CMediaMemoryFrm* frame) {
+    for (const QDialog* dialog : frame->findChildren<QDialog*>())
+        if (dialog->isVisible()) return true;
+    return false;
+}
+
 void ShowFrame(CMediaMemoryFrm* frame, uint32_t flags) {
-    if (flags & zanto::memview::kMediaOpenMinimized)
+    if (flags & zanto::memview::kMediaOpenMinimized) {
+        // Minimised, the frame would take a dialog a person is answering with it, and a modal one
+        // would still hold every other window of the program: the frame stays as it is then.
+        if (frame->isVisible() && !frame->isMinimized() && DialogOpen(frame)) return;
         frame->showMinimized();
-    else
+    } else {
         frame->showNormal();
+    }
 }
 
 }  // namespace

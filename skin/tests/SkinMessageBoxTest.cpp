@@ -261,6 +261,9 @@ TEST_F(SkinMessageBoxTest, AReaderHearsTheTextAndTheAnswersOfTheButtons) {
         }
         EXPECT_EQ(names, c.names) << c.type;
         QAccessibleInterface* dialog = QAccessible::queryAccessibleInterface(&box);
+        // An alert, which a reader reads out whole when it comes up, named as its window is.
+        EXPECT_EQ(dialog->role(), QAccessible::AlertMessage) << c.type;
+        EXPECT_EQ(dialog->text(QAccessible::Name), QGuiApplication::applicationDisplayName()) << c.type;
         EXPECT_EQ(dialog->text(QAccessible::Description), QStringLiteral("Delete the selected files?"));
         bool textFound = false;
         for (int i = 0; i < dialog->childCount(); ++i) {

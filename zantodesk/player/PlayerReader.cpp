@@ -5,6 +5,7 @@
 
 #include "common/ui/ReaderText.h"
 #include "zantodesk/player/CPlayerView.h"
+#include "zantodesk/player/TimeText.h"
 
 namespace zanto::player {
 namespace {
@@ -29,7 +30,7 @@ PlayerReader::PlayerReader(CPlayerView& view)
 void PlayerReader::Refresh() {
     const InfoDisplay& display = view_.Display();
     Put(title_, display.Title(), display.TitleRect());
-    Put(time_, display.TimeText(), display.DigitsRect());
+    Put(time_, QString::fromStdString(DigitsShown(display.TimeText().toStdString())), display.DigitsRect());
     static const char* const kStates[] = {"Playing", "Stopped", "Paused"};
     Put(state_, QString::fromLatin1(kStates[view_.State()]), display.MarksRect());
     QStringList format;

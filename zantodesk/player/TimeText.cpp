@@ -32,4 +32,14 @@ int DigitGlyph(char c) {
     return 10;
 }
 
+std::string DigitsShown(const std::string& text) {
+    std::string shown = text;
+    for (char& c : shown) {
+        if (c == ':') continue;
+        const int glyph = DigitGlyph(c);
+        c = glyph < 10 ? static_cast<char>('0' + glyph) : '-';
+    }
+    return shown;
+}
+
 }  // namespace zanto::player

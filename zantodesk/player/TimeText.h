@@ -16,5 +16,8 @@ std::string DurationText(int32_t durationMs);
 // The glyph a character of the digits' text draws: a blank and "0" to "9" the digits (a blank
 // draws the zero), anything else glyph 10.
 int DigitGlyph(char c);
+// The digits' text as the display draws it, for a screen reader: a blank reads "0" and a
+// character without a digit "-" ("##:##" reads "--:--", " 4: 5" reads "04:05").
+std::string DigitsShown(const std::string& text);
 
 }  // namespace zanto::player

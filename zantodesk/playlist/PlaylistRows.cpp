@@ -109,4 +109,29 @@ DroppedRange DropNames(PlaylistFiles& files, player::PlayQueue& queue, const std
     return range;
 }
 
+int MoveRowsOnePlace(player::PlayQueue& queue, const std::vector<int>& rows, int step) {
+    if (rows.empty() || rows.front() < 0 || rows.back() >= queue.Count() || (step != -1 && step != 1)) return -1;
+    int target = step < 0 ? rows.front() - 1 : rows.back() + 2;
+    if (target < 0 || target > queue.Count()) return -1;
+    const int current = queue.CurrentEntry();
+    int currentRank = -1;
+    std::vector<player::PlayEntry> moved;
+    for (size_t k = 0; k < rows.size(); ++k) {
+        if (rows[k] == current) currentRank = static_cast<int>(k);
+        moved.push_back(queue.Entries()[size_t(rows[k])]);
+    }
+    // From the back, so the rows not yet removed keep their indexes.
+    for (auto it = rows.rbegin(); it != rows.rend(); ++it) {
+        if (*it < target) --target;
+        queue.Remove(*it, player::IndexKind::ByEntry);
+    }
+    for (size_t k = 0; k < moved.size(); ++k) {
+        const int at = queue.Insert(target + static_cast<int>(k), moved[k].path);
+        if (at < 0) continue;
+        queue.SetFlags(at, moved[k].flags, player::IndexKind::ByEntry);
+        if (static_cast<int>(k) == currentRank) queue.SetPosition(at, player::IndexKind::ByEntry);
+    }
+    return target;
+}
+
 }  // namespace zanto::playlist

@@ -52,4 +52,10 @@ struct DroppedRange {
 DroppedRange DropNames(PlaylistFiles& files, player::PlayQueue& queue, const std::vector<std::string>& names, int target,
                        const std::vector<int>& movedRows);
 
+// The keyboard's way of dragging rows within the list: rows (ascending) move as one block to one
+// place above their first row (step −1) or below their last (step +1), keeping their flags, and
+// the current entry stays the current one. Files are not looked at again, so an entry whose file
+// has gone moves too. Returns the block's new first row, or −1 when it cannot move that way.
+int MoveRowsOnePlace(player::PlayQueue& queue, const std::vector<int>& rows, int step);
+
 }  // namespace zanto::playlist

@@ -162,6 +162,7 @@ PlaylistView::PlaylistView(QWidget* mainFrame, player::PlayQueue& queue, QWidget
     list_->setHeaderHidden(false);
     list_->viewport()->setAcceptDrops(true);
     list_->viewport()->installEventFilter(this);
+    list_->installEventFilter(this);
     sink_ = std::make_unique<ListRows>(list_);
     new ui::ListDragStarter(list_, [this](int row) {
         if (list_->IsItemSelected(row)) StartDrag();
@@ -503,6 +504,23 @@ void PlaylistView::DropOnList(const std::vector<std::string>& names, int target,
     SyncRows(kFillSliceRows);
 }
 
+void PlaylistView::MoveSelection(int step) {
+    FillAllRows();
+    const std::vector<int> rows = SelectedRows();
+    const int focused = list_->currentIndex().isValid() ? list_->currentIndex().row() : -1;
+    const auto rank = std::find(rows.begin(), rows.end(), focused) - rows.begin();
+    const int first = MoveRowsOnePlace(queue_, rows, step);
+    if (first < 0) return;
+    SyncRows(std::numeric_limits<int>::max());
+    std::vector<int> block(rows.size());
+    for (size_t k = 0; k < block.size(); ++k) block[k] = first + static_cast<int>(k);
+    list_->clearSelection();
+    SelectRuns(list_, block);
+    const int focus = block[size_t(rank < static_cast<std::ptrdiff_t>(block.size()) ? rank : 0)];
+    list_->SetFocusedItem(focus);
+    list_->scrollTo(list_->model()->index(focus, 0));
+}
+
 bool PlaylistView::ListDragEvent(QEvent* event) {
     switch (event->type()) {
         case QEvent::DragEnter: {
@@ -550,6 +568,15 @@ bool PlaylistView::ListDragEvent(QEvent* event) {
 }
 
 bool PlaylistView::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == list_ && event->type() == QEvent::KeyPress) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        const bool up = key->key() == Qt::Key_Up;
+        if ((up || key->key() == Qt::Key_Down) && (key->modifiers() & ~Qt::KeypadModifier) == Qt::AltModifier) {
+            MoveSelection(up ? -1 : 1);
+            return true;
+        }
+        return false;
+    }
     if (watched != list_->viewport()) return QWidget::eventFilter(watched, event);
     if (event->type() == QEvent::ToolTip) {
         // A row shows the title; its tooltip names the file of the row's entry.

@@ -83,6 +83,9 @@ public:
     // A drop on the list at target (the row count: after the last row). ownDrag: the drag began in
     // this list, so its rows move.
     void DropOnList(const std::vector<std::string>& names, int target, bool ownDrag);
+    // Alt+Up and Alt+Down in the list: the selected rows move one place (step −1 or +1) as a drag
+    // would move them; they stay selected and the focus goes with them.
+    void MoveSelection(int step);
 
     // Timer 100 and timer 101, callable directly.
     void UpdateButtons();

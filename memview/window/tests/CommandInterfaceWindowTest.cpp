@@ -3,6 +3,7 @@
 #include <QThread>
 #include <QTimer>
 #include <algorithm>
+#include <filesystem>
 #include <functional>
 
 #include "common/testing/MusicFixtures.h"
@@ -349,6 +350,35 @@ TEST_F(CommandTest, ASenderThatWentAwayIsNotCalled) {
     delete sender;
     ASSERT_TRUE(Pump([&] { return frame->isEnabled(); }));
     EXPECT_EQ(PlayerNames(MemoryType::Internal), (std::vector<std::string>{"a.mp3"}));
+}
+
+// Another program's download arrives while the person's overwrite question is up: the question is
+// not asked a second time (a second box's answer would find nothing or another item to act on),
+// and the one answer the person gives still overwrites the file it named.
+TEST_F(CommandTest, ADownloadWhileAnOverwriteQuestionIsUpAsksNoSecondTime) {
+    PutOnPlayer(MemoryType::Internal, {Mp3("A.mp3", 9000)});
+    CMediaMemoryFrm* frame = Open(1);
+    CMediaMemoryView* view = frame->ViewOf(MemoryType::Internal);
+    ASSERT_TRUE(Read(view));
+    std::filesystem::create_directories(dir_.Path() + "/new");
+    const std::string newA = dir_.Path() + "/new/A.mp3";
+    std::filesystem::copy_file(Mp3("a-new.mp3", 12000, 6), newA);
+    Boxes::Get().holdOpen = true;
+    view->Queues().localPaths = {newA};
+    view->ProcessAdditions(-1);
+    ASSERT_EQ(Boxes::Get().open, 1);
+
+    EXPECT_EQ(Send(frame, kCmdMediaDownload, 1, Mp3("B.mp3", 9000, 2)), 1u);
+    ASSERT_TRUE(Pump([&] { return !receiver_.statuses.empty(); }));
+    EXPECT_EQ(Boxes::Get().open, 1);
+    EXPECT_EQ(std::count(Boxes::Get().texts.begin(), Boxes::Get().texts.end(), "File 'A.mp3' already exist.\nOverwrite it?"), 1);
+
+    ASSERT_TRUE(AnswerOpenBox(view, ui::kIdYes));
+    ASSERT_TRUE(Settle());
+    EXPECT_EQ(Boxes::Get().open, 0);
+    const std::vector<std::string> names = ImageNames(view);
+    EXPECT_EQ(std::count(names.begin(), names.end(), "A.mp3"), 1);
+    EXPECT_EQ(std::count(names.begin(), names.end(), "B.mp3"), 1);
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include "common/ui/BitmapButton.h"
 #include "memview/link/device/StringTable.h"
 #include "memview/window/tests/MemViewFixture.h"
+#include "skin/SkinMessageBox.h"
 
 namespace zanto::memview::testing {
 namespace {
@@ -33,9 +34,7 @@ TEST_F(MemViewTest, SendTwoFilesToThePlayerAndDeleteOneFromTheKeyboard) {
     settings::WriteLodir(dir_.Path());
     CMediaMemoryFrm* frame = Open(1);
     CMediaMemoryView* view = frame->Views()[0];
-    frame->show();
-    QApplication::setActiveWindow(frame);
-    ASSERT_TRUE(Pump([&] { return frame->isActiveWindow(); }));
+    ASSERT_TRUE(ShowActive(frame));
     ASSERT_TRUE(Read(view));  // what the Refresh button or the first-read timer does
     view->UpdateButtons();
 
@@ -93,9 +92,7 @@ TEST_F(MemViewTest, SendTwoFilesToThePlayerAndDeleteOneFromTheKeyboard) {
 
 TEST_F(MemViewTest, CtrlTabShowsTheOtherMemory) {
     CMediaMemoryFrm* frame = Open(3);
-    frame->show();
-    QApplication::setActiveWindow(frame);
-    ASSERT_TRUE(Pump([&] { return frame->isActiveWindow(); }));
+    ASSERT_TRUE(ShowActive(frame));
     CMediaMemoryView* internal = frame->ViewOf(MemoryType::Internal);
     CMediaMemoryView* card = frame->ViewOf(MemoryType::Card);
     ASSERT_TRUE(internal->Active());
@@ -113,5 +110,47 @@ TEST_F(MemViewTest, CtrlTabShowsTheOtherMemory) {
     EXPECT_EQ(QAccessible::queryAccessibleInterface(internal)->text(QAccessible::Name), QStringLiteral("Internal"));
 }
 
+// Another program's download disables the window while it runs; the keys then still reach the
+// memory in front, not the one behind it.
+TEST_F(MemViewTest, AfterACommandsDownloadTheKeysReachTheMemoryInFront) {
+    PutOnPlayer(MemoryType::Internal, {Mp3("a.mp3", 9000), Mp3("b.mp3", 9000, 2)});
+    CMediaMemoryFrm* frame = Open(3);
+    CMediaMemoryView* internal = frame->ViewOf(MemoryType::Internal);
+    ASSERT_TRUE(ShowActive(frame));
+    ASSERT_TRUE(Read(internal));
+    ASSERT_TRUE(Read(frame->ViewOf(MemoryType::Card)));
+    ASSERT_TRUE(TabTo(internal->List()));
+
+    ProgramSender sender;
+    ASSERT_EQ(PostCommand(frame, &sender, kCmdMediaDownload, 1, Mp3("c.mp3", 9000, 3)), ui::kMxAnswerLater);
+    ASSERT_TRUE(Pump([&] { return !sender.statuses.empty(); }));
+    ASSERT_TRUE(frame->isEnabled());
+    ASSERT_TRUE(internal->Active());
+    QWidget* focus = QApplication::focusWidget();
+    EXPECT_TRUE(focus == internal || internal->isAncestorOf(focus)) << (focus ? focus->metaObject()->className() : "none");
+    ASSERT_TRUE(TabTo(internal->List()));
+}
+
+// A question of the window is up when another program's download disables the window for a while:
+// afterwards the keys reach the question again, on its default button (its buttons had lost the
+// focus while disabled).
+TEST_F(MemViewTest, AfterACommandsDownloadTheKeysReachTheOpenQuestion) {
+    CMediaMemoryFrm* frame = Open(1);
+    CMediaMemoryView* internal = frame->ViewOf(MemoryType::Internal);
+    ASSERT_TRUE(ShowActive(frame));
+    ASSERT_TRUE(Read(internal));
+    auto* question = new skin::SkinMessageDialog(QStringLiteral("Overwrite it?"), internal, ui::kMbYesNo | ui::kMbDefButton2);
+    question->open();
+    QApplication::setActiveWindow(question);
+    ASSERT_TRUE(Pump([&] { return question->isActiveWindow() && question->Button(1)->hasFocus(); }));
+
+    ProgramSender sender;
+    ASSERT_EQ(PostCommand(frame, &sender, kCmdMediaDownload, 1, Mp3("c.mp3", 9000, 3)), ui::kMxAnswerLater);
+    ASSERT_TRUE(Pump([&] { return !sender.statuses.empty(); }));
+    ASSERT_TRUE(question->isEnabled());
+    EXPECT_TRUE(question->isActiveWindow());
+    EXPECT_EQ(question->focusWidget(), question->Button(1));
+    delete question;
+}
 }  // namespace
 }  // namespace zanto::memview::testing

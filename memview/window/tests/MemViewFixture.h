@@ -288,6 +288,13 @@ protected:
         return true;
     }
 
+    // Shows window and waits until it is the active window, as the window system makes it.
+    bool ShowActive(QWidget* window) {
+        window->show();
+        QApplication::setActiveWindow(window);
+        return Pump([&] { return window->isActiveWindow(); });
+    }
+
     // Reads the player as the Refresh button does and waits for the result.
     bool Read(CMediaMemoryView* view) {
         std::optional<bool> read;

@@ -1,5 +1,6 @@
 // The memory window on a virtual player: opening and finding frames, the first read, rows and
 // their texts, the commands with their questions, closing.
+#include <QDialog>
 #include <QElapsedTimer>
 #include <QHeaderView>
 #include <QScrollBar>
@@ -37,6 +38,24 @@ TEST_F(MemViewTest, OpeningWithTheSameMemoryBitsFindsTheSameFrame) {
     EXPECT_NE(again, nullptr);
     EXPECT_NE(again, internalOnly);
     EXPECT_EQ(OpenMediaWindow(&main_, 4), nullptr);  // no memory named
+}
+
+// Another program's command opens the window minimised; while a person answers a dialog of the
+// window (Open's file dialog, a question) the window stays, or the dialog would vanish with it and,
+// being modal, keep every other window of the program from the person.
+TEST_F(MemViewTest, ACommandLeavesAWindowWithAnOpenDialogAsItIs) {
+    CMediaMemoryFrm* frame = Open(7);
+    frame->show();
+    auto* dialog = new QDialog(frame->ActiveView());
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->open();
+    EXPECT_EQ(Open(11), frame);
+    EXPECT_FALSE(frame->isMinimized());
+    EXPECT_TRUE(dialog->isVisible());
+    dialog->close();
+    QApplication::processEvents();
+    EXPECT_EQ(Open(11), frame);
+    EXPECT_TRUE(frame->isMinimized());
 }
 
 TEST_F(MemViewTest, FirstReadAfterOpeningShowsRowsAndSizeLines) {

@@ -3,6 +3,7 @@
 
 #include <QAccessible>
 #include <QMenu>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
@@ -21,6 +22,7 @@
 #include "zantodesk/player/CPlayerView.h"
 #include "zantodesk/player/PlayerKeys.h"
 #include "zantodesk/player/PlayerReader.h"
+#include "zantodesk/player/TimeText.h"
 #include "skin/SkinStore.h"
 
 using namespace zanto;
@@ -228,6 +230,9 @@ TEST_F(PlayerKeysTest, TheMenuKeyOpensTheMenuWithTheMediaKeysAtTheWindow) {
 TEST_F(PlayerKeysTest, AReaderReadsTheTitleTimeAndStateAndPressesPlay) {
     auto* reader = view->findChild<PlayerReader*>();
     ASSERT_NE(reader, nullptr);
+    // The time reads as the display draws it: dashes while nothing plays, then two-digit fields.
+    QApplication::processEvents();
+    EXPECT_EQ(reader->Time()->text(), QStringLiteral("--:--"));
     QAccessibleInterface* play = QAccessible::queryAccessibleInterface(view->Button(CPlayerView::kIdPlay));
     EXPECT_EQ(play->role(), QAccessible::Button);
     EXPECT_EQ(play->text(QAccessible::Name), QStringLiteral("Begin playback of current selection"));
@@ -244,8 +249,10 @@ TEST_F(PlayerKeysTest, AReaderReadsTheTitleTimeAndStateAndPressesPlay) {
     // The time moves on with the playback timer; the text catches up at the next repaint.
     EXPECT_TRUE(WaitFor([&] {
         QApplication::processEvents();
-        return reader->Time()->text() == view->Display().TimeText();
+        return reader->Time()->text() == QString::fromStdString(DigitsShown(view->Display().TimeText().toStdString()));
     })) << reader->Time()->text().toStdString();
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^\\d\\d:\\d\\d$")).match(reader->Time()->text()).hasMatch())
+        << reader->Time()->text().toStdString();
     EXPECT_EQ(reader->Format()->text(), view->Display().TypeText() + QStringLiteral(" 128KBps 44.1KHz"));
     QAccessibleInterface* seek = QAccessible::queryAccessibleInterface(view->SeekSlider());
     EXPECT_EQ(seek->text(QAccessible::Name), QStringLiteral("Seek"));

@@ -63,6 +63,9 @@ TEST(TimeTextTest, DigitsDurationAndGlyphs) {
     EXPECT_EQ(DigitGlyph('7'), 7);
     EXPECT_EQ(DigitGlyph('#'), 10);
     EXPECT_EQ(DigitGlyph('-'), 10);
+    EXPECT_EQ(DigitsShown("##:##"), "--:--");
+    EXPECT_EQ(DigitsShown(" 1: 5"), "01:05");
+    EXPECT_EQ(DigitsShown("100: 0"), "100:00");
 }
 
 TEST(FileListBlockTest, ThreePathsOfDifferentLengthsAndTheClosingNul) {

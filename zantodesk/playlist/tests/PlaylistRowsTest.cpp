@@ -114,3 +114,37 @@ TEST_F(PlaylistRowsTest, DropFromOutsideInsertsAtTheTargetAndLeavesTheCurrentEnt
     // A target beyond the list is the end.
     EXPECT_EQ(DropNames(files, queue, {extra}, 99, {}).first, 4);
 }
+
+TEST_F(PlaylistRowsTest, MovingRowsOnePlaceKeepsTheirFlagsAndTheCurrentEntry) {
+    struct Case {
+        std::vector<int> rows;
+        int step;
+        int first;                  // what it returns
+        std::vector<int> order;     // the old rows in their new order
+    };
+    const Case cases[] = {
+        {{2}, -1, 1, {0, 2, 1, 3, 4}},
+        {{2, 3}, -1, 1, {0, 2, 3, 1, 4}},
+        {{1, 2}, 1, 2, {0, 3, 1, 2, 4}},
+        {{0, 3}, 1, 3, {1, 2, 4, 0, 3}},  // a broken selection closes up as a drag's does
+        {{0}, -1, -1, {0, 1, 2, 3, 4}},   // nothing above the first row
+        {{3, 4}, 1, -1, {0, 1, 2, 3, 4}},
+        {{}, 1, -1, {0, 1, 2, 3, 4}},
+    };
+    for (const Case& c : cases) {
+        queue.Clear();
+        AddFiles(5);
+        const std::vector<std::string> before = Paths();
+        queue.SetFlags(2, 0, IndexKind::ByEntry);  // unmarked: stays so
+        queue.SetPosition(2, IndexKind::ByEntry);
+        std::filesystem::remove(before[2]);  // a file that has gone moves all the same
+        EXPECT_EQ(MoveRowsOnePlace(queue, c.rows, c.step), c.first);
+        std::vector<std::string> expected;
+        for (int old : c.order) expected.push_back(before[size_t(old)]);
+        EXPECT_EQ(Paths(), expected);
+        const int now = int(std::find(c.order.begin(), c.order.end(), 2) - c.order.begin());
+        EXPECT_EQ(queue.CurrentEntry(), now);
+        EXPECT_EQ(queue.FlagsOf(now, IndexKind::ByEntry) & player::kEntryMarked, 0);
+        EXPECT_EQ(queue.CountMarked(), 4);
+    }
+}

@@ -137,6 +137,14 @@ protected:
         QCoreApplication::sendEvent(list->viewport(), &drop);
         view->FillAllRows();
     }
+    // Shows the editor and waits until it is the active window, as the window system makes it.
+    bool ShowActive() {
+        frame->show();
+        QApplication::setActiveWindow(frame.get());
+        for (int i = 0; i < 50 && !frame->isActiveWindow(); ++i) QApplication::processEvents();
+        return frame->isActiveWindow();
+    }
+    static void Key(Qt::Key k, Qt::KeyboardModifiers m = Qt::NoModifier) { QTest::keyClick(QApplication::focusWidget(), k, m); }
     void ClickIcon(int row) {
         ui::MxIconClickEvent click(ui::kMxListCtrlEx, {.row = row, .list = list});
         QCoreApplication::sendEvent(view, &click);
@@ -614,44 +622,68 @@ TEST_F(PlaylistViewTest, AfterAnyCommandsEveryRowShowsTheEntryAtItsPlace) {
 
 // Building and saving a playlist with key events only (the file dialogs answer as scripted).
 TEST_F(PlaylistViewTest, BuildAndSaveAPlaylistFromTheKeyboard) {
-    frame->show();
-    QApplication::setActiveWindow(frame.get());
-    for (int i = 0; i < 50 && !frame->isActiveWindow(); ++i) QApplication::processEvents();
-    ASSERT_TRUE(frame->isActiveWindow());
-    auto key = [](Qt::Key k, Qt::KeyboardModifiers m = Qt::NoModifier) { QTest::keyClick(QApplication::focusWidget(), k, m); };
+    ASSERT_TRUE(ShowActive());
     auto tabTo = [&](QWidget* target) {
-        for (int i = 0; i < 30 && QApplication::focusWidget() != target; ++i) key(Qt::Key_Tab);
+        for (int i = 0; i < 30 && QApplication::focusWidget() != target; ++i) Key(Qt::Key_Tab);
         return QApplication::focusWidget() == target;
     };
     for (const char* name : {"one.mp3", "two.mp3", "three.mp3"}) dialogs.add << QString::fromStdString(Mp3(name));
 
     ASSERT_TRUE(tabTo(view->Button(kCmdAdd)));
-    key(Qt::Key_Return);
+    Key(Qt::Key_Return);
     view->UpdateRows();
     ASSERT_EQ(Texts(), (std::vector<std::string>{"one.mp3", "two.mp3", "three.mp3"}));
 
     // In the list: the second row alone, then Delete.
     ASSERT_TRUE(tabTo(list));
-    key(Qt::Key_Home);
-    key(Qt::Key_Down);
+    Key(Qt::Key_Home);
+    Key(Qt::Key_Down);
     EXPECT_EQ(Selection(), (std::vector<bool>{false, true, false}));
-    key(Qt::Key_Delete);
+    Key(Qt::Key_Delete);
     EXPECT_EQ(Texts(), (std::vector<std::string>{"one.mp3", "three.mp3"}));
     // Space unmarks the selected row as a click on its icon does; Ctrl+A selects every row.
-    key(Qt::Key_End);
-    key(Qt::Key_Space);
+    Key(Qt::Key_End);
+    Key(Qt::Key_Space);
     EXPECT_EQ(queue.FlagsOf(1, IndexKind::ByEntry) & player::kEntryMarked, 0);
-    key(Qt::Key_A, Qt::ControlModifier);
+    Key(Qt::Key_A, Qt::ControlModifier);
     EXPECT_EQ(Selection(), (std::vector<bool>{true, true}));
 
     dialogs.save = QString::fromStdString(dir / "keys.pst");
     ASSERT_TRUE(tabTo(view->Button(kCmdSave)));
-    key(Qt::Key_Enter);
+    Key(Qt::Key_Enter);
     const std::string saved = Read(dir / "keys.pst");
     EXPECT_NE(saved.find("one.mp3"), std::string::npos);
     EXPECT_NE(saved.find("three.mp3"), std::string::npos);
     EXPECT_EQ(saved.find("two.mp3"), std::string::npos);
 
-    key(Qt::Key_Escape);
+    Key(Qt::Key_Escape);
     EXPECT_FALSE(frame->isVisible());
+}
+
+// Rows move within the list from the keyboard too: Alt+Up and Alt+Down move the selected rows, which
+// stay selected with the focus on them; the playing entry stays the playing one.
+TEST_F(PlaylistViewTest, AltArrowsMoveTheSelectedRows) {
+    ASSERT_TRUE(ShowActive());
+    const auto paths = AddFiles(4);
+    queue.SetPosition(1, IndexKind::ByEntry);
+    list->setFocus();
+    Key(Qt::Key_Home);
+    Key(Qt::Key_Down);
+    Key(Qt::Key_Down, Qt::ShiftModifier);  // rows 1 and 2, the focus on 2
+    Key(Qt::Key_Up, Qt::AltModifier);
+    view->UpdateRows();
+    EXPECT_EQ(Paths(), (std::vector<std::string>{paths[1], paths[2], paths[0], paths[3]}));
+    EXPECT_EQ(Selection(), (std::vector<bool>{true, true, false, false}));
+    EXPECT_EQ(list->currentIndex().row(), 1);
+    EXPECT_EQ(queue.CurrentEntry(), 0);
+    EXPECT_EQ(Icons()[0], kIconMarkedCurrent);
+    Key(Qt::Key_Up, Qt::AltModifier);  // already at the top: nothing moves
+    EXPECT_EQ(Paths(), (std::vector<std::string>{paths[1], paths[2], paths[0], paths[3]}));
+    Key(Qt::Key_Down, Qt::AltModifier);
+    Key(Qt::Key_Down, Qt::AltModifier);
+    Key(Qt::Key_Down, Qt::AltModifier);
+    EXPECT_EQ(Paths(), (std::vector<std::string>{paths[0], paths[3], paths[1], paths[2]}));
+    EXPECT_EQ(Selection(), (std::vector<bool>{false, false, true, true}));
+    EXPECT_EQ(queue.CurrentEntry(), 2);
+    EXPECT_EQ(QApplication::focusWidget(), list);
 }

@@ -169,6 +169,27 @@ def main():
                                            if app.getChildAtIndex(i).name not in before])
                 title = opened[0] if opened else "(none)"
             check_window(app, title, expected)
+
+        # A file that cannot be played: the question comes up as an alert whose text is read, and
+        # its answers are named buttons.
+        broken = os.path.join(work, "broken.mp3")
+        open(broken, "wb").close()
+        subprocess.run([program, broken], env=env, stdout=log, stderr=subprocess.STDOUT, timeout=30)
+        def alert():
+            for i in range(app.childCount):
+                w = app.getChildAtIndex(i)
+                if w is not None and w.getRole() == pyatspi.ROLE_ALERT and w.getState().contains(pyatspi.STATE_SHOWING):
+                    return w
+            return None
+        box = wait_for(alert)
+        check(box is not None and bool(box.name), "the question is an alert with a name")
+        if box is not None:
+            texts = [n.name for n in walk(box) if n.getRole() == pyatspi.ROLE_LABEL]
+            check(any("broken.mp3" in t and "Cannot open file" in t for t in texts), f"the question's text is read {texts}")
+            answers = {n.name: n for n in walk(box) if n.getRole() == pyatspi.ROLE_PUSH_BUTTON and n.getState().contains(pyatspi.STATE_SHOWING)}
+            check(set(answers) == {"Yes", "No"}, f"the question's buttons are Yes and No {sorted(answers)}")
+            check("No" in answers and press(answers["No"]), "No through its accessible action")
+            check(wait_for(lambda: alert() is None, 10) is not None, "the question has gone")
         return 1 if failures else 0
     finally:
         proc.terminate()
