@@ -15,6 +15,7 @@
 #include "common/ui/SkinnedForm.h"
 #include "zantodesk/cd/CdDriveAccess.h"
 #include "zantodesk/cd/CdTrackTable.h"
+#include "zantodesk/windows/WindowKinds.h"
 
 class QMimeData;
 
@@ -57,6 +58,8 @@ public:
 
     // Skins the view and starts the two timers.
     void FirstDisplay();
+    // What Help opens the user guide with; without one Help does nothing.
+    void SetHelpOpener(shell::HelpOpener openHelp) { openHelp_ = std::move(openHelp); }
     void OnCommand(int id) override;
 
     // Timer 100 and timer 102, callable directly.
@@ -91,6 +94,7 @@ private:
     void Rearm();
 
     QPointer<QWidget> mainFrame_;
+    shell::HelpOpener openHelp_;
     std::unique_ptr<CdDriveAccess> drive_;
     std::string trackFolder_;
     bool discPresent_ = false;
