@@ -19,6 +19,7 @@ public:
     void ShowFile(const std::string& name, const std::string& count) override {
         if (forward_) forward_->ShowFile(name, count);
     }
+    bool ShowsErrors() const override { return forward_ == nullptr || forward_->ShowsErrors(); }
     bool Ask(const std::string& question) override {
         // Outside a box's worker nothing may wait for a person: the view's additions ask through
         // their pending question instead, and anything else asked here is answered No.

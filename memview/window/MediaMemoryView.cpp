@@ -214,7 +214,6 @@ QString CMediaMemoryView::TotalText() const { return total_->text(); }
 
 void CMediaMemoryView::SetSilent(bool silent) {
     showErrors_ = !silent;
-    device_->SetShowErrors(!silent);
     additions_->silent = silent;
 }
 

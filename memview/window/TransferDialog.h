@@ -2,8 +2,9 @@
 // The window-modal box a transfer job runs behind: rounded, drawn on its background picture with
 // green texts, an optional frame animation, a progress bar and a skinned Cancel. The job runs on a
 // worker thread and reaches the box only through its TransferUi (posted updates; questions and
-// per-entry reports wait for the window's thread). Invisible and silent while the device does not
-// show errors. Cancel asks the job to stop; the box stays until the job has ended.
+// per-entry reports wait for the window's thread). Invisible and silent, showing no errors
+// (ShowsErrors), while another program drives the window. Cancel asks the job to stop; the box
+// stays until the job has ended.
 #include <QDialog>
 #include <QLabel>
 #include <QProgressBar>
@@ -74,6 +75,7 @@ private:
     void ShowFile(const std::string& name, const std::string& countText) override;
     void ShowFolder(const std::string& folder) override;
     void ShowStatus(const std::string& text) override;
+    bool ShowsErrors() const override { return !silent_; }
     bool Ask(const std::string& question) override;
     void ShowError(const std::string& text) override;
     void EntryWritten(int index) override;

@@ -292,8 +292,10 @@ void CMediaMemoryView::AskInitialize(int answered, std::function<void(Initialize
     };
     auto questions = std::make_shared<Questions>(answered);
     auto kind = std::make_shared<InitializeKind>(InitializeKind::Declined);
-    OnDeviceThread([this, questions, kind] {
-        *kind = ChooseInitialization(*device_, questions.get());
+    // Driven by another program, nobody answers: every answer is Yes.
+    InitializeQuestions* asking = showErrors_ ? questions.get() : nullptr;
+    OnDeviceThread([this, asking, questions, kind] {
+        *kind = ChooseInitialization(*device_, asking);
         return true;
     }, [this, questions, kind, answered, then = std::move(then)](bool) mutable {
         if (*kind == InitializeKind::NotRecognised) {
@@ -337,6 +339,7 @@ void CMediaMemoryView::RunInitialize(InitializeKind kind, std::function<void(Ini
             Keep(TransferUi& t, DeviceError* e, MemoryDevice& d, TransferEngine& g) : to(t), error(e), device(d), engine(g) {}
             void ShowFile(const std::string& n, const std::string& c) override { to.ShowFile(n, c); }
             void ShowStatus(const std::string& t) override { to.ShowStatus(t); }
+            bool ShowsErrors() const override { return to.ShowsErrors(); }
             bool Ask(const std::string& q) override { return to.Ask(q); }
             void ShowError(const std::string& t) override { to.ShowError(t); }
             void PostProgress(int p) override {

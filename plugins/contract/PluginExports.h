@@ -18,6 +18,8 @@
 // and optionally:
 //   kTextNoMemory      recorded when Open fails on an exception
 //   void Play(Item&), void SetPos(Item&, int32_t)  in place of the item's own
+//   bool HasOutput(), bool OutputFree()            in place of the sound output's own checks (is
+//                      there one; can it be opened), for a plug-in that plays on another device
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -51,12 +53,12 @@ struct Exports {
     static int32_t CanBeOpen(CMediaStream* stream) {
         if (!stream) return HMA_OPEN_YES;
         try {
-            if (!zanto::audio::HasOutputDevice()) {
+            if (!HasOutput()) {
                 LastErrorText() = P::kTextNoDevice;
                 return HMA_OPEN_ERROR;
             }
             if (!P::Recognises(*stream)) return HMA_OPEN_NO;
-            if (P::kTextBusy != nullptr && !zanto::audio::TestOpenDefaultDevice()) {
+            if (P::kTextBusy != nullptr && !OutputFree()) {
                 LastErrorText() = P::kTextBusy;
                 return HMA_OPEN_ERROR;
             }
@@ -148,6 +150,19 @@ struct Exports {
     }
 
 private:
+    static bool HasOutput() {
+        if constexpr (requires { P::HasOutput(); })
+            return P::HasOutput();
+        else
+            return zanto::audio::HasOutputDevice();
+    }
+    static bool OutputFree() {
+        if constexpr (requires { P::OutputFree(); })
+            return P::OutputFree();
+        else
+            return zanto::audio::TestOpenDefaultDevice();
+    }
+
     static const char* FixedText(int32_t code) {
         switch (code) {
             case HMA_DATA_FILTER: return P::kTexts.filter;

@@ -1,76 +1,91 @@
 #pragma once
-// The exports of a plug-in that plays through the playback device, shared by the WAVE and the MIDI
-// plug-in, which differ only in what this description holds. Each plug-in library has one
-// DevicePlugin (TheDevicePlugin) and DevicePluginExports.cpp forwards its fifteen exports to it.
+// A plug-in that plays through the playback device (the WAVE and the MIDI plug-in), described for
+// the exports template (plugins/contract/PluginExports.h). The two differ only in their texts and
+// in what the plug-in class derived from DevicePlugin<ThatClass> gives:
+//   kTexts, kTextNoDevice, kTextBusy     as the template takes them (kTexts without a type: the
+//                                        type is answered for a live handle only)
+//   kItemTexts                           what a handle answers besides (DeviceItemTexts)
+//   bool RecognisesFile(path)            the file is of the plug-in's kind (read by the plug-in)
+//   bool OutputFree()                    the test open of the output device it will need
+//   DevicePlayerSetup Setup()            the player's setup for a file
+//   std::string Title(path)              the title the file's own data gives; empty: none
+// and optionally bool HasOutput() in place of the sound output's own check.
 #include <cstdint>
-#include <functional>
+#include <memory>
 #include <string>
 
-#include "plugins/support/DevicePlayer.h"
 #include "plugins/contract/HmaPlugin.h"
 #include "plugins/contract/LiveHandles.h"
+#include "plugins/contract/PluginExports.h"
+#include "plugins/support/DevicePlayer.h"
 
 namespace zanto::playback {
 
-struct DevicePluginDescription {
-    const char* textNoDevice;   // code 100
-    const char* textBusy;       // code 110
-    const char* typeText;       // GetData 5
-    const char* filterText;     // GetData 8
-    const char* nameText;       // GetData 9
-    bool answersWaveFacts;      // GetData 3, 4 and 7
-    // True when the file at path is of the plug-in's kind (it reads the file itself).
-    std::function<bool(const std::string& path)> recognises;
-    // The test open of the output device the plug-in will need; true when it is free.
-    std::function<bool()> outputFree;
-    std::function<bool()> hasWaveOutput;
-    // The player's setup for a file.
-    std::function<DevicePlayerSetup()> setup;
-    // The title the file's own data gives (GetData 2); empty: none, the host shows the file name.
-    std::function<std::string(const std::string& path)> title;
+struct DeviceItemTexts {
+    const char* typeText;   // GetData 5
+    bool answersWaveFacts;  // GetData 3, 4 and 7
 };
 
-class DevicePlugin {
+// The object behind a handle: the device's player over one file and the texts it answers.
+class DeviceItem {
 public:
-    enum : int32_t { kCodeNone = 0, kCodeNoDevice = 100, kCodeBusy = 110, kCodeOpenFailed = 120 };
+    DeviceItem(DevicePlayerSetup setup, DeviceItemTexts texts);
 
-    explicit DevicePlugin(DevicePluginDescription description);
+    // Opens the file (or starts opening it in the background) and takes its facts.
+    void OpenFile(const std::string& path);
+    // The title the file's own data gives (GetData 2); empty: none, the host shows the file name.
+    void SetTitle(std::string title) { title_ = std::move(title); }
 
-    int32_t CanBeOpen(CMediaStream* stream);
-    HMA_HANDLE Open(CMediaStream* stream);
-    void Clear(HMA_HANDLE handle);
-    void Play(HMA_HANDLE handle);
-    void Stop(HMA_HANDLE handle);
-    void Pause(HMA_HANDLE handle);
-    int32_t GetDuration(HMA_HANDLE handle);
-    int32_t GetState(HMA_HANDLE handle);
-    int32_t GetPos(HMA_HANDLE handle);
-    void SetPos(HMA_HANDLE handle, int32_t ms);
-    int32_t GetData(HMA_HANDLE handle, int32_t code, void* buffer, int32_t size);
-    int32_t SetData(HMA_HANDLE handle, int32_t code, void* buffer, int32_t size);
-    int32_t GetLastErrorString(char* buffer, int32_t size);
-
-    int32_t LastCode() const { return lastCode_; }
+    void Play() { player_.Play(); }
+    void Stop() { player_.Stop(); }
+    void Pause() { player_.Pause(); }
+    void SetPos(int32_t ms) { player_.SetPos(ms); }
+    int32_t Duration() { return player_.Duration(); }
+    // A file the device could not open records the device's text as the library's error.
+    int32_t State();
+    int32_t Position() { return player_.Position(); }
+    int32_t GetData(int32_t code, void* buffer, int32_t size);
+    int32_t SetData(int32_t code, void* buffer, int32_t size);
+    bool OutputFailed() { return player_.OutputFailed(); }
 
 private:
-    struct Item {
-        DevicePlayer player;
-        std::string sampleRateText;
-        std::string bitRateText;
-        std::string title;
-        explicit Item(DevicePlayerSetup setup) : player(std::move(setup)) {}
-    };
-    Item* Find(HMA_HANDLE handle);
-
-    DevicePluginDescription d_;
-    int32_t lastCode_ = kCodeNone;  // the library's, not a handle's
-    int32_t openError_ = 0;         // the device's error when lastCode_ is kCodeOpenFailed
-    hma::LiveHandles<Item> live_;
+    DevicePlayer player_;
+    DeviceItemTexts texts_;
+    std::string sampleRateText_;
+    std::string bitRateText_;
+    std::string title_;
 };
 
-// The plug-in library's one DevicePlugin, defined by the plug-in; DevicePluginExports.cpp forwards
-// the fifteen exports to it.
-DevicePlugin& TheDevicePlugin();
+template <class Plugin>
+struct DevicePlugin {
+    using Item = DeviceItem;
+    // A text stays until another replaces it; with none recorded, nothing is written.
+    static constexpr hma::ErrorTextRules kErrorTexts{.emptyTextWritten = false, .emptiedByReading = false};
+
+    static bool Recognises(CMediaStream& stream) {
+        const char* path = stream.GetPath();
+        return path != nullptr && Plugin::RecognisesFile(path);
+    }
+
+    static std::unique_ptr<Item> Open(CMediaStream& stream) {
+        const char* path = stream.GetPath();
+        if (!path) return nullptr;
+        auto item = std::make_unique<Item>(Plugin::Setup(), Plugin::kItemTexts);
+        item->OpenFile(path);
+        item->SetTitle(Plugin::Title(path));
+        return item;
+    }
+
+    // Playing without a sound output to play on: the output is taken by another program.
+    static void Play(Item& item) {
+        item.Play();
+        if (item.OutputFailed()) hma::LastErrorText() = Plugin::kTextBusy;
+    }
+    static void SetPos(Item& item, int32_t ms) {
+        item.SetPos(ms);
+        if (item.OutputFailed()) hma::LastErrorText() = Plugin::kTextBusy;
+    }
+};
 
 // True when the file at path is a regular file that begins with the four bytes magic.
 bool FileBeginsWith(const std::string& path, const char magic[4]);

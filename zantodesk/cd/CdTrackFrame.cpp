@@ -15,8 +15,9 @@ CdTrackFrame::CdTrackFrame(QWidget* mainFrame, std::unique_ptr<CdDriveAccess> dr
     Fit(view_);
 }
 
-QWidget* OpenCdWindow(QWidget* mainFrame) {
+QWidget* OpenCdWindow(QWidget* mainFrame, shell::HelpOpener openHelp) {
     auto* frame = new CdTrackFrame(mainFrame, MakeDeviceDrive());
+    frame->View()->SetHelpOpener(std::move(openHelp));
     frame->setAttribute(Qt::WA_DeleteOnClose);
     frame->show();
     return frame;

@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "zantodesk/cd/CdDriveAccess.h"
+#include "zantodesk/windows/WindowKinds.h"
 
 namespace zanto::cd {
 
@@ -22,6 +23,6 @@ private:
 
 // The main frame's factory for "MxCreateFrame" kind 0: the window over the selected drive, shown;
 // it deletes itself when closed.
-QWidget* OpenCdWindow(QWidget* mainFrame);
+QWidget* OpenCdWindow(QWidget* mainFrame, shell::HelpOpener openHelp);
 
 }  // namespace zanto::cd

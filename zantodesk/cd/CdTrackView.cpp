@@ -93,7 +93,7 @@ void CdTrackView::OnCommand(int id) {
         case kCdCmdPlaylist: PostToMain({.kind = shell::kFramePlaylist}); break;
         case kCdCmdMemory: PostToMain({.kind = shell::kFrameMemory, .openFlags = 7}); break;
         case kCdCmdAbout: PostToMain({.kind = shell::kFrameAbout, .owner = this}); break;
-        case kCdCmdHelp: shell::OpenHelp(shell::kHelpCd); break;
+        case kCdCmdHelp: if (openHelp_) openHelp_(shell::kHelpCd); break;
         case kCdCmdMinimize: window()->showMinimized(); break;
         case kCdCmdClose: window()->close(); break;
         default: break;

@@ -20,6 +20,7 @@
 #include "zantodesk/cd/CdDriveAccess.h"
 #include "zantodesk/cd/CdDriveLook.h"
 #include "zantodesk/cd/CdTrackTable.h"
+#include "zantodesk/windows/WindowKinds.h"
 
 class QMimeData;
 
@@ -64,6 +65,8 @@ public:
 
     // Skins the view and starts the two timers.
     void FirstDisplay();
+    // What Help opens the user guide with; without one Help does nothing.
+    void SetHelpOpener(shell::HelpOpener openHelp) { openHelp_ = std::move(openHelp); }
     void OnCommand(int id) override;
 
     // Timer 100 and timer 102, callable directly. Refresh starts a look at the drive unless drive
@@ -109,6 +112,7 @@ private:
     bool MainEnabled() const;
 
     QPointer<QWidget> mainFrame_;
+    shell::HelpOpener openHelp_;
     QPointer<CdDriveWorker> drive_;
     // Jobs given to the drive and not answered yet. A look is started only when none is in hand,
     // so looks are answered in the order they were asked and each against the disc shown.

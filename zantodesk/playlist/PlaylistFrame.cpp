@@ -14,8 +14,9 @@ PlaylistFrame::PlaylistFrame(QWidget* mainFrame, player::PlayQueue& queue, Playl
     Fit(view_);
 }
 
-QWidget* OpenPlaylistEditor(QWidget* mainFrame) {
+QWidget* OpenPlaylistEditor(QWidget* mainFrame, shell::HelpOpener openHelp) {
     auto* frame = new PlaylistFrame(mainFrame, player::ProcessPlayQueue());
+    frame->View()->SetHelpOpener(std::move(openHelp));
     frame->setAttribute(Qt::WA_DeleteOnClose);
     frame->show();
     return frame;

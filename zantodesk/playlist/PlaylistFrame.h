@@ -4,6 +4,7 @@
 #include "common/ui/SkinnedForm.h"
 
 #include "zantodesk/queue/PlayQueue.h"
+#include "zantodesk/windows/WindowKinds.h"
 
 namespace zanto::playlist {
 
@@ -28,6 +29,6 @@ private:
 
 // The main frame's factory for "MxCreateFrame" kind 2: the editor over the process's queue,
 // shown; it deletes itself when closed.
-QWidget* OpenPlaylistEditor(QWidget* mainFrame);
+QWidget* OpenPlaylistEditor(QWidget* mainFrame, shell::HelpOpener openHelp);
 
 }  // namespace zanto::playlist

@@ -221,7 +221,7 @@ void PlaylistView::OnCommand(int id) {
         case kCmdCdWindow: CreateFrame({.kind = shell::kFrameCd}); break;
         case kCmdMemory: CreateFrame({.kind = shell::kFrameMemory, .openFlags = 7}); break;
         case kCmdAbout: CreateFrame({.kind = shell::kFrameAbout, .owner = this}); break;
-        case kCmdHelp: shell::OpenHelp(shell::kHelpPlaylist); break;
+        case kCmdHelp: if (openHelp_) openHelp_(shell::kHelpPlaylist); break;
         default: break;
     }
 }

@@ -17,6 +17,7 @@
 #include "zantodesk/playlist/PlaylistDialogs.h"
 #include "zantodesk/playlist/PlaylistFiles.h"
 #include "zantodesk/playlist/PlaylistRowModel.h"
+#include "zantodesk/windows/WindowKinds.h"
 
 class QMimeData;
 
@@ -64,6 +65,8 @@ public:
 
     // Skins the view and its controls, marks the queue changed and starts the two timers.
     void FirstDisplay();
+    // What Help opens the user guide with; without one Help does nothing.
+    void SetHelpOpener(shell::HelpOpener openHelp) { openHelp_ = std::move(openHelp); }
 
     // The commands by number (buttons and menu).
     void OnCommand(int id) override;
@@ -133,6 +136,7 @@ private:
     void StoreFolderOf(const QString& path);
 
     QPointer<QWidget> mainFrame_;
+    shell::HelpOpener openHelp_;
     player::PlayQueue& queue_;
     std::unique_ptr<PlaylistDialogs> ownDialogs_;
     std::unique_ptr<PlaylistMessages> ownMessages_;

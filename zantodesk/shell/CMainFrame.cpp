@@ -9,6 +9,7 @@
 #include "zantodesk/player/FileListBlock.h"
 #include "zantodesk/player/PlayerStrings.h"
 #include "zantodesk/shell/CommandWire.h"
+#include "zantodesk/shell/Help.h"
 #include "zantodesk/windows/WindowKinds.h"
 #include "skin/SkinMessageBox.h"
 
@@ -38,7 +39,7 @@ CMainFrame::CMainFrame(player::PlayQueue& queue, Options options)
     viewOptions.prompt = options_.playerPrompt;
     viewOptions.runOptions = [](QWidget* owner) {
         const OptionsRunner run = TheWindowKinds().options;
-        return run != nullptr && run(owner);
+        return run != nullptr && run(owner, &OpenHelp);
     };
     viewOptions.openHelp = &OpenHelp;
     for (const FrameWindow& w : TheWindowKinds().frames) viewOptions.frameWindows.push_back({QString::fromLatin1(w.name), w.kind});
@@ -86,7 +87,7 @@ QWidget* CMainFrame::ShowOrCreate(int kind) {
     }
     const FrameWindow* registered = TheWindowKinds().Frame(kind);
     if (registered == nullptr || registered->open == nullptr) return nullptr;
-    QWidget* window = registered->open(this);
+    QWidget* window = registered->open(this, &OpenHelp);
     if (window != nullptr) frames_.push_back({kind, window});
     return window;
 }
@@ -99,7 +100,7 @@ QWidget* CMainFrame::CreateFrame(const ui::CreateFrameRequest& request) {
         auto ask = [this](const char* text, unsigned type) { return Ask(QString::fromUtf8(text), type); };
         auto options = [this] {
             const OptionsRunner run = TheWindowKinds().options;
-            return run != nullptr && run(this);
+            return run != nullptr && run(this, &OpenHelp);
         };
         return opener_.OpenFromButton(request.openFlags, ask, options);
     }

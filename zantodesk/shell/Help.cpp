@@ -1,3 +1,5 @@
+#include "zantodesk/shell/Help.h"
+
 #include <QApplication>
 #include <QDesktopServices>
 #include <cstdio>

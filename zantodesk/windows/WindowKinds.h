@@ -3,8 +3,7 @@
 // asks for. RegisterWindowKinds fills them once at start-up from the program's one table of
 // windows (WindowKindsRegistry.cpp); a kind with nothing registered makes its request answer 0
 // and do nothing visible.
-#include <QString>
-#include <QUrl>
+#include <functional>
 #include <vector>
 
 class QWidget;
@@ -17,14 +16,25 @@ inline constexpr int kFrameMemory = 1;
 inline constexpr int kFramePlaylist = 2;
 inline constexpr int kFrameAbout = 3;
 
+// Help contexts of the windows: the section of the user guide a window's Help opens.
+inline constexpr int kHelpPlayer = 0;
+inline constexpr int kHelpPlaylist = 1;
+inline constexpr int kHelpCd = 2;
+inline constexpr int kHelpInternalMemory = 3;
+inline constexpr int kHelpCard = 4;
+inline constexpr int kHelpOptions = 5;
+// Shows the user guide at a help context's section. The main frame hands its own to every window
+// and dialog it opens, so none of them depends on the program that shows the guide.
+using HelpOpener = std::function<void(int context)>;
+
 // Creates a new top-level frame window with the main frame as its parent, shows it, and returns
 // it; null when it could not be made. The main frame keeps the pointer in its frame list and
 // brings an existing one up instead of calling again.
-using FrameFactory = QWidget* (*)(QWidget* mainFrame);
+using FrameFactory = QWidget* (*)(QWidget* mainFrame, HelpOpener openHelp);
 // Runs the About box modally, owned by owner.
 using AboutRunner = void (*)(QWidget* owner);
 // Runs the Options dialog modally, owned by owner; true when it ended with OK (settings stored).
-using OptionsRunner = bool (*)(QWidget* owner);
+using OptionsRunner = bool (*)(QWidget* owner, HelpOpener openHelp);
 
 // A window the main frame opens by its kind, one of each kind at a time.
 struct FrameWindow {
@@ -52,21 +62,5 @@ struct WindowKinds {
 WindowKinds& TheWindowKinds();
 // Registers every window of the program.
 void RegisterWindowKinds();
-
-// Help contexts of the windows; OpenHelp shows the user guide beside the program at that section
-// in the desktop's browser.
-inline constexpr int kHelpPlayer = 0;
-inline constexpr int kHelpPlaylist = 1;
-inline constexpr int kHelpCd = 2;
-inline constexpr int kHelpInternalMemory = 3;
-inline constexpr int kHelpCard = 4;
-inline constexpr int kHelpOptions = 5;
-// Without a browser to show it, a box says where the guide is.
-void OpenHelp(int context);
-// The text of that box.
-QString HelpUnavailableText(int context);
-// What shows a page (tests give their own); null: the desktop's browser.
-using HelpBrowser = bool (*)(const QUrl& url);
-void SetHelpBrowser(HelpBrowser browser);
 
 }  // namespace zanto::shell

@@ -4,15 +4,15 @@ namespace zanto {
 
 namespace {
 
-bool Ask(MemoryDevice& device, InitializeQuestions* questions, unsigned id, const char* text) {
-    if (!device.ShowErrors() || !questions) return true;
+bool Ask(InitializeQuestions* questions, unsigned id, const char* text) {
+    if (!questions) return true;
     return questions->AskYesNo(id, text);
 }
 
 }  // namespace
 
 InitializeKind ChooseInitialization(MemoryDevice& device, InitializeQuestions* questions) {
-    if (!Ask(device, questions, kInitializeQuestionId, kInitializeQuestion))
+    if (!Ask(questions, kInitializeQuestionId, kInitializeQuestion))
         return InitializeKind::Declined;
     FormatState state = FormatState::Unknown;
     if (!device.CheckFormat(&state)) return InitializeKind::NotRecognised;
@@ -20,7 +20,7 @@ InitializeKind ChooseInitialization(MemoryDevice& device, InitializeQuestions* q
     case FormatState::Formatted: return InitializeKind::Quick;
     case FormatState::NeedsScan: return InitializeKind::Scan;
     case FormatState::OtherEquipment:
-        return Ask(device, questions, kOtherEquipmentQuestionId, kOtherEquipmentQuestion)
+        return Ask(questions, kOtherEquipmentQuestionId, kOtherEquipmentQuestion)
                    ? InitializeKind::Scan
                    : InitializeKind::Declined;
     case FormatState::OlderFormat:

@@ -32,8 +32,8 @@ enum class InitializeKind {
     Convert,
 };
 
-// Asks (unless the device's show-errors flag is clear, which answers Yes), checks the format and
-// returns the initialization to run. questions may be null: every answer is Yes.
+// Asks, checks the format and returns the initialization to run. questions is null when nobody
+// is there to answer (another program drives the transfer): every answer is Yes.
 InitializeKind ChooseInitialization(MemoryDevice& device, InitializeQuestions* questions);
 
 // Runs the chosen initialization; false for Declined and NotRecognised.

@@ -142,9 +142,6 @@ public:
     int Progress() const { return progress_.load(); }
     // Keeps the percent for Progress() and passes it to the sink, if any.
     void PostProgress(ProgressSink* sink, int percent);
-    // Cleared while another program drives the window: no questions, automatic answers.
-    bool ShowErrors() const { return showErrors_; }
-    void SetShowErrors(bool show) { showErrors_ = show; }
 
 private:
     // A local file as a waiting entry: stored as it is, or converted to about convertedSize bytes.
@@ -183,7 +180,6 @@ private:
     uint16_t versionRead_ = 0;
     uint32_t lastDirectoryTime_ = 0;  // of the newest directory read or written
     bool directoryRestored_ = false;
-    bool showErrors_ = true;
 };
 
 }  // namespace zanto

@@ -115,10 +115,7 @@ TEST(InitializeChoiceTest, FormatDecidesAndAnswersAreHonoured) {
         // Driven by another program: no question is asked, every answer is Yes.
         DeviceRig rig({0xE6}, std::vector<uint8_t>{0xE6}, MemoryType::Card);
         otherEquipment(rig);
-        rig.device->SetShowErrors(false);
-        Answers never;
-        EXPECT_EQ(ChooseInitialization(*rig.device, &never), InitializeKind::Scan);
-        EXPECT_TRUE(never.asked.empty());
+        EXPECT_EQ(ChooseInitialization(*rig.device, nullptr), InitializeKind::Scan);
     }
     {
         DeviceRig rig;

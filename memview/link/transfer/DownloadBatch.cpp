@@ -68,7 +68,7 @@ DeviceError DownloadBatch::Run() {
                 continue;
             }
             error = device_.LastError();
-            if (error == DeviceError::FileRead && device_.ShowErrors()) {
+            if (error == DeviceError::FileRead && ui_.ShowsErrors()) {
                 const std::string question =
                     FileNameOf(source) == entry.name
                         ? texts::Substitute(texts::kCannotRead, {source})
@@ -85,7 +85,7 @@ DeviceError DownloadBatch::Run() {
         }
     }
     ui_.Ended(error);
-    if (HasText(error) && device_.ShowErrors()) ui_.ShowError(DeviceErrorText(error));
+    if (HasText(error) && ui_.ShowsErrors()) ui_.ShowError(DeviceErrorText(error));
     device_.ClearError();
     device_.CloseLink();
     return error;

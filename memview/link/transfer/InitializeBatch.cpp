@@ -10,7 +10,7 @@ bool RunInitializeJob(MemoryDevice& device, InitializeKind kind, TransferUi& ui)
     ui.ShowStatus(kind == InitializeKind::Convert ? texts::kConverting : texts::kInitializing);
     const bool ok = RunInitialization(device, kind, &ui);
     const DeviceError error = ok ? DeviceError::None : device.LastError();
-    if (error != DeviceError::None && error != DeviceError::Cancelled && device.ShowErrors())
+    if (error != DeviceError::None && error != DeviceError::Cancelled && ui.ShowsErrors())
         ui.ShowError(DeviceErrorText(error));
     ui.Ended(error);
     if (error != DeviceError::None) device.ClearError();

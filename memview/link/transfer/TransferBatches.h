@@ -88,15 +88,18 @@ private:
 };
 
 // The initialize dialog's job once the choice is made (InitializeChoice.h): its status line, the
-// operation with progress, the error shown (show-errors flag set), Ended, the error cleared. True
-// when it went through.
+// operation with progress, the error shown (while the UI shows errors), Ended, the error cleared.
+// True when it went through.
 bool RunInitializeJob(MemoryDevice& device, InitializeKind kind, TransferUi& ui);
 
-// The choice's questions asked through a batch's TransferUi.
+// The choice's questions asked through a batch's TransferUi; Yes without asking while the UI
+// shows no errors.
 class UiInitializeQuestions final : public InitializeQuestions {
 public:
     explicit UiInitializeQuestions(TransferUi& ui) : ui_(ui) {}
-    bool AskYesNo(unsigned, const std::string& text) override { return ui_.Ask(text); }
+    bool AskYesNo(unsigned, const std::string& text) override {
+        return !ui_.ShowsErrors() || ui_.Ask(text);
+    }
 
 private:
     TransferUi& ui_;

@@ -107,7 +107,7 @@ bool TransferEngine::WriteFile(int index, const std::string& source, ProgressSin
     entry->time = static_cast<uint32_t>(device_.GetClock().CalendarSeconds());
     image.StoreEntry(index, *entry);
 
-    record_.Prepare(source, device_.ShowErrors());
+    record_.Prepare(source);
     bool started = false;
     try {
         if (converting) {
@@ -230,7 +230,7 @@ bool TransferEngine::FetchUrlList(const std::string& address, std::vector<std::s
                                   ProgressSink* progress) {
     progress_ = 0;
     ResetEvents();
-    record_.Prepare(address, device_.ShowErrors());
+    record_.Prepare(address);
     try {
         listProducer_ =
             std::thread([this, options = HttpOptions(false)] { HttpProducer(record_, options); });

@@ -6,9 +6,8 @@
 
 namespace zanto {
 
-void TransferRecord::Prepare(const std::string& sourceText, bool showErrorsFlag) {
+void TransferRecord::Prepare(const std::string& sourceText) {
     source = sourceText;
-    showErrors = showErrorsFlag;
     sourceMemory = MemoryType::Internal;
     count = 0;
     total = -1;

@@ -23,11 +23,10 @@ public:
     TransferRecord& operator=(const TransferRecord&) = delete;
 
     // Sets every field to its value before a producer starts.
-    void Prepare(const std::string& sourceText, bool showErrorsFlag);
+    void Prepare(const std::string& sourceText);
 
     std::string source;  // path, web address, or the name of the other memory's file
     std::array<uint8_t, kBlockSize> chunk{};  // one chunk is one flash block
-    bool showErrors = true;
     MemoryType sourceMemory = MemoryType::Internal;
     // Bytes in the chunk (1..32768); 0 = end of data; -1 = the source failed. Before a copy from
     // the other memory starts it carries the player's PortValue.

@@ -18,8 +18,11 @@ public:
     virtual void ShowFolder(const std::string& folder) { (void)folder; }
     // The initialize dialog's line: initializing or converting.
     virtual void ShowStatus(const std::string& text) { (void)text; }
-    // A Yes/No question with No as the default. Batches ask only while the device's show-errors
-    // flag is set and take the automatic answer otherwise.
+    // Whether the batch shows its errors and asks its questions: false while another program
+    // drives the transfer, when nobody is there to answer. Batches then take the automatic answer
+    // and keep their errors to Ended.
+    virtual bool ShowsErrors() const { return true; }
+    // A Yes/No question with No as the default, asked only while ShowsErrors holds.
     virtual bool Ask(const std::string& question) = 0;
     // An error text for the user.
     virtual void ShowError(const std::string& text) = 0;

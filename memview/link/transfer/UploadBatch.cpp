@@ -54,7 +54,7 @@ DeviceError UploadBatch::Run() {
     }
     device_.CloseLink();
     ui_.Ended(error);
-    if (error != DeviceError::None && error != DeviceError::Cancelled && device_.ShowErrors()) {
+    if (error != DeviceError::None && error != DeviceError::Cancelled && ui_.ShowsErrors()) {
         // A file error names the file and its cause (a full disk, no permission...).
         const std::string& detail = device_.ErrorDetail();
         ui_.ShowError(std::string(DeviceErrorText(error)) + (detail.empty() ? "" : "\n" + detail));

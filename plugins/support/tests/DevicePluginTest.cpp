@@ -1,6 +1,7 @@
-// The exports shared by the WAVE and MIDI plug-ins, with the device's output, the output checks
-// and the mixer replaced by fakes: the CanBeOpen codes and texts, the volume arithmetic on the
-// mixer line, and what a handle answers when its file or the sound output fails.
+// The exports of a plug-in on the playback device (the WAVE and MIDI plug-ins), with the device's
+// output, the output checks and the mixer replaced by fakes: the CanBeOpen codes and texts, the
+// volume arithmetic on the mixer line, and what a handle answers when its file or the sound output
+// fails.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -62,6 +63,25 @@ struct PathStream final : CMediaStream {
     void Close() override {}
 };
 
+struct PluginFixture;
+
+// The WAVE plug-in's description with the outputs, the mixer and the decoder's opening taken from
+// the running test.
+struct TestPlugin : DevicePlugin<TestPlugin> {
+    static inline PluginFixture* fixture = nullptr;
+    static constexpr hma::FixedTexts kTexts{"WAV (*.wav)|*.wav|", "WAV Player"};
+    static constexpr const char* kTextNoDevice = "There is no audio device";
+    static constexpr const char* kTextBusy = "Already used wave-out";
+    static constexpr DeviceItemTexts kItemTexts{"WAV", true};
+    static bool RecognisesFile(const std::string& path) { return FileBeginsWith(path, "RIFF"); }
+    static bool HasOutput();
+    static bool OutputFree();
+    static DevicePlayerSetup Setup();
+    static std::string Title(const std::string& path) {
+        return path.find("titled") != std::string::npos ? "A \u2013 B" : "";
+    }
+};
+
 struct PluginFixture : testing::Test {
     testkit::TempDir dir;
     bool hasOutput = true;
@@ -72,33 +92,14 @@ struct PluginFixture : testing::Test {
     bool background = false;
     std::shared_future<void> gate;
     std::shared_ptr<FakeMixer> mixer = std::make_shared<FakeMixer>();
-    DevicePlugin plugin{{
-        "There is no audio device", "Already used wave-out", "WAV", "WAV (*.wav)|*.wav|",
-        "WAV Player", true,
-        [](const std::string& path) { return FileBeginsWith(path, "RIFF"); },
-        [this] { return outputFree; },
-        [this] { return hasOutput; },
-        [this] {
-            DevicePlayerSetup s;
-            s.type = {"waveaudio", true, &WaveDecoder::Open};
-            s.mixerLine = MIXERLINE_COMPONENTTYPE_SRC_WAVEOUT;
-            s.readWaveFormat = true;
-            s.mixer = mixer;
-            s.openInBackground = background;
-            if (background)
-                s.type.openDecoder = [held = gate](const std::string& path, int32_t* error) {
-                    held.wait_for(std::chrono::seconds(30));
-                    return WaveDecoder::Open(path, error);
-                };
-            s.output = [this](int rate, int channels, std::function<void()> progress,
-                              std::string*) -> std::unique_ptr<PcmOutput> {
-                if (refuseOutput) return nullptr;
-                return std::make_unique<testkit::FakePcmOutput>(rate, channels, 4096, progress);
-            };
-            return s;
-        },
-        [](const std::string& path) { return path.find("titled") != std::string::npos ? "A \u2013 B" : ""; },
-    }};
+    // The exports as the plug-in library has them (static: called through this object).
+    hma::Exports<TestPlugin> plugin;
+
+    PluginFixture() {
+        TestPlugin::fixture = this;
+        hma::LastErrorText().clear();  // the library's text outlives a test
+    }
+    ~PluginFixture() override { TestPlugin::fixture = nullptr; }
 
     std::string File(const std::string& name, const Bytes& bytes) {
         std::string path = dir / name;
@@ -123,6 +124,30 @@ struct PluginFixture : testing::Test {
         return plugin.GetData(h, HMA_DATA_VOLUME, &v, sizeof v) ? v : -999;
     }
 };
+
+bool TestPlugin::HasOutput() { return fixture->hasOutput; }
+bool TestPlugin::OutputFree() { return fixture->outputFree; }
+
+DevicePlayerSetup TestPlugin::Setup() {
+    PluginFixture& f = *fixture;
+    DevicePlayerSetup s;
+    s.type = {"waveaudio", true, &WaveDecoder::Open};
+    s.mixerLine = MIXERLINE_COMPONENTTYPE_SRC_WAVEOUT;
+    s.readWaveFormat = true;
+    s.mixer = f.mixer;
+    s.openInBackground = f.background;
+    if (f.background)
+        s.type.openDecoder = [held = f.gate](const std::string& path, int32_t* error) {
+            held.wait_for(std::chrono::seconds(30));
+            return WaveDecoder::Open(path, error);
+        };
+    s.output = [&f](int rate, int channels, std::function<void()> progress,
+                    std::string*) -> std::unique_ptr<PcmOutput> {
+        if (f.refuseOutput) return nullptr;
+        return std::make_unique<testkit::FakePcmOutput>(rate, channels, 4096, progress);
+    };
+    return s;
+}
 
 TEST_F(PluginFixture, TitleIsAnsweredOnlyWhenTheFileGivesOne) {
     const Bytes wave = testkit::WaveFile(1, 2, 44100, 16, Bytes(4410 * 4, 0));

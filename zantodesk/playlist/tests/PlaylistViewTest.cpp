@@ -32,10 +32,6 @@ using namespace zanto;
 using namespace zanto::playlist;
 using player::IndexKind;
 
-namespace zanto::shell {
-extern int g_lastHelpContext;
-}
-
 namespace {
 
 // Stands for the main frame: records the named messages it gets.
@@ -398,6 +394,8 @@ TEST_F(PlaylistViewTest, PlayerChangesRebuildTheRowsAndTheCurrentIconFollows) {
 }
 
 TEST_F(PlaylistViewTest, WindowButtonsAskTheMainFrame) {
+    std::vector<int> helpOpened;
+    view->SetHelpOpener([&](int context) { helpOpened.push_back(context); });
     view->OnCommand(kCmdCdWindow);
     view->OnCommand(kCmdMemory);
     view->OnCommand(kCmdHelp);
@@ -405,7 +403,7 @@ TEST_F(PlaylistViewTest, WindowButtonsAskTheMainFrame) {
     QCoreApplication::sendPostedEvents(&main);
     EXPECT_EQ(main.frames, (std::vector<ui::CreateFrameRequest>{{.kind = 0}, {.kind = 1, .openFlags = 7}, {.kind = 3, .owner = view}}));
     EXPECT_TRUE(main.messages.empty());
-    EXPECT_EQ(shell::g_lastHelpContext, 1);
+    EXPECT_EQ(helpOpened, std::vector<int>{shell::kHelpPlaylist});
 }
 
 namespace {

@@ -112,7 +112,9 @@ OptionsDialog::OptionsDialog(QWidget* owner, Services services) : QDialog(owner)
     ok->setFocus();
     connect(ok, &QPushButton::clicked, this, &OptionsDialog::accept);
     connect(cancel, &QPushButton::clicked, this, &OptionsDialog::reject);
-    connect(help, &QPushButton::clicked, this, [] { OpenHelp(kHelpOptions); });
+    connect(help, &QPushButton::clicked, this, [this] {
+        if (services_.openHelp) services_.openHelp(kHelpOptions);
+    });
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();
     buttons->addWidget(ok);
@@ -255,8 +257,10 @@ void OptionsDialog::accept() { Ok(); }
 
 void SetPluginListReceiver(PluginListReceiver receiver) { g_receiver = receiver; }
 
-bool RunOptionsDialog(QWidget* owner) {
-    OptionsDialog dialog(owner);
+bool RunOptionsDialog(QWidget* owner, HelpOpener openHelp) {
+    OptionsDialog::Services services;
+    services.openHelp = std::move(openHelp);
+    OptionsDialog dialog(owner, std::move(services));
     std::string filter = settings::ReadSfmt();
     dialog.SetFilterText(filter);
     if (dialog.exec() != QDialog::Accepted) return false;

@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "zantodesk/windows/WindowKinds.h"
+
 class QAbstractButton;
 class QButtonGroup;
 class QCheckBox;
@@ -63,6 +65,7 @@ public:
         // The virtual player this run was started on (--virtual-player, ZANTO_VIRTUAL_PLAYER);
         // empty: none. Default: the environment.
         std::optional<std::string> runVirtualPlayer;
+        HelpOpener openHelp;    // what Help opens the user guide with; none: Help does nothing
     };
 
     explicit OptionsDialog(QWidget* owner, Services services = {});
@@ -123,6 +126,6 @@ using PluginListReceiver = void (*)(const std::vector<std::string>& plugins, con
 void SetPluginListReceiver(PluginListReceiver receiver);
 
 // The main frame's slot: runs the dialog over the stored settings; true on OK.
-bool RunOptionsDialog(QWidget* owner);
+bool RunOptionsDialog(QWidget* owner, HelpOpener openHelp);
 
 }  // namespace zanto::shell

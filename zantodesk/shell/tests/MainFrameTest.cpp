@@ -15,6 +15,7 @@
 #include "common/ui/MxEvent.h"
 #include "zantodesk/player/CPlayerView.h"
 #include "zantodesk/shell/CMainFrame.h"
+#include "zantodesk/shell/Help.h"
 #include "zantodesk/shell/RequestRelay.h"
 #include "zantodesk/shell/TerminationSignals.h"
 #include "zantodesk/windows/WindowKinds.h"
@@ -126,7 +127,7 @@ TEST_F(MainFrameTest, MemoryButtonWithoutAPlayerAsksAndCancelLeavesEverythingAsI
     fake.window = &window;
     fake.calls.clear();
     answer = ui::kIdOk;
-    TheWindowKinds().options = [](QWidget*) { return true; };
+    TheWindowKinds().options = [](QWidget*, HelpOpener) { return true; };
     EXPECT_EQ(frame->CreateFrame({.kind = kFrameMemory, .openFlags = 7}), &window);
     EXPECT_EQ(fake.calls, (std::vector<std::string>{"find", "region", "bitmap", "font", "messagebox", "open 7"}));
 }
@@ -143,12 +144,14 @@ TEST_F(MainFrameTest, AFoundPortIsStoredAndNotSearchedAgain) {
 
 QWidget* g_made = nullptr;
 int g_factoryCalls = 0;
+bool g_factoryGotHelp = false;
 
 TEST_F(MainFrameTest, FrameListBringsUpTheExistingWindowAndMakesANewOneAfterItWasClosed) {
     EXPECT_EQ(frame->CreateFrame({.kind = kFrameCd}), nullptr);  // empty slot: nothing happens
     g_factoryCalls = 0;
-    TheWindowKinds().frames = {{kFrameCd, "CD Track", [](QWidget* parent) -> QWidget* {
+    TheWindowKinds().frames = {{kFrameCd, "CD Track", [](QWidget* parent, HelpOpener openHelp) -> QWidget* {
                                     ++g_factoryCalls;
+                                    g_factoryGotHelp = static_cast<bool>(openHelp);
                                     g_made = new QWidget(parent, Qt::Window);
                                     g_made->show();
                                     return g_made;
@@ -157,6 +160,7 @@ TEST_F(MainFrameTest, FrameListBringsUpTheExistingWindowAndMakesANewOneAfterItWa
     EXPECT_NE(first, nullptr);
     EXPECT_EQ(frame->CreateFrame({.kind = kFrameCd}), first);
     EXPECT_EQ(g_factoryCalls, 1);
+    EXPECT_TRUE(g_factoryGotHelp);  // the window is handed the guide's opener
     EXPECT_EQ(frame->CreateFrame({.kind = kFramePlaylist}), nullptr);  // another kind, still empty
     delete g_made;
     EXPECT_TRUE(frame->Frames().empty());

@@ -23,7 +23,9 @@ struct RecordingUi : TransferUi {
     std::vector<DeviceError> ended;
     std::string folder;
     std::vector<bool> answers;  // taken in order; No when they run out
+    bool showErrors = true;
     std::function<void(int)> onWritten;
+    bool ShowsErrors() const override { return showErrors; }
     void ShowFile(const std::string& name, const std::string& count) override {
         files.emplace_back(name, count);
     }
@@ -134,7 +136,7 @@ TEST_F(TransferBatchesTest, UnreadableSourceAsksWhetherToContinue) {
         sources.Clear();
         ui = RecordingUi();
         ui.answers = c.answers;
-        dev().SetShowErrors(c.showErrors);
+        ui.showErrors = c.showErrors;
         std::string one = File("one.mp3", Mp3Bytes(40000, 1));
         std::string two = File("two.mp3", Mp3Bytes(40000, 2));
         std::string three = File("three.mp3", Mp3Bytes(40000, 3));
@@ -162,7 +164,6 @@ TEST_F(TransferBatchesTest, UnreadableSourceAsksWhetherToContinue) {
         EXPECT_EQ(ui.ended, std::vector<DeviceError>{c.end});
         EXPECT_EQ(PlayerNames(), c.listed);
         EXPECT_EQ(dev().LastError(), DeviceError::None);
-        dev().SetShowErrors(true);
     }
 }
 
@@ -280,7 +281,7 @@ TEST_F(TransferBatchesTest, AddressListFailureIsShownAndEndsTheFetching) {
     for (bool show : {true, false}) {
         SCOPED_TRACE(show);
         ui = RecordingUi();
-        dev().SetShowErrors(show);
+        ui.showErrors = show;
         std::string base = "http://" + server.HostPort();
         AddressListBatch batch(dev(), engine,
                                {base + "/good.m3u", base + "/bad.m3u", base + "/never.m3u"}, ui);
@@ -291,7 +292,6 @@ TEST_F(TransferBatchesTest, AddressListFailureIsShownAndEndsTheFetching) {
         EXPECT_EQ(ui.errors, std::vector<std::string>{"File read error."});
         EXPECT_EQ(dev().LastError(), DeviceError::None);
     }
-    dev().SetShowErrors(true);
 }
 
 TEST_F(TransferBatchesTest, InitializationRunsAndReports) {
@@ -309,6 +309,11 @@ TEST_F(TransferBatchesTest, InitializationRunsAndReports) {
     EXPECT_EQ(ui.statuses, std::vector<std::string>{"Initializing Zanto KP50.\nPlease wait..."});
     EXPECT_EQ(ui.ended, std::vector<DeviceError>{DeviceError::None});
     EXPECT_TRUE(PlayerNames().empty());
+    // Through an interface that shows no errors nothing is asked: every answer is Yes.
+    ui = RecordingUi();
+    ui.showErrors = false;
+    EXPECT_EQ(ChooseInitialization(dev(), &questions), InitializeKind::Quick);
+    EXPECT_TRUE(ui.questions.empty());
 
     struct Case {
         bool showErrors;
@@ -316,7 +321,7 @@ TEST_F(TransferBatchesTest, InitializationRunsAndReports) {
     };
     for (const Case c : {Case{true, 1}, Case{false, 0}}) {
         ui = RecordingUi();
-        dev().SetShowErrors(c.showErrors);
+        ui.showErrors = c.showErrors;
         rig.player().DisconnectAfter(0);
         EXPECT_FALSE(RunInitializeJob(dev(), InitializeKind::Scan, ui));
         ASSERT_EQ(ui.ended.size(), 1u);
@@ -325,7 +330,7 @@ TEST_F(TransferBatchesTest, InitializationRunsAndReports) {
         EXPECT_EQ(dev().LastError(), DeviceError::None);
         rig.player().Reconnect();
     }
-    dev().SetShowErrors(true);
+    ui = RecordingUi();
     EXPECT_FALSE(RunInitializeJob(dev(), InitializeKind::Declined, ui));
 }
 

@@ -43,7 +43,7 @@ struct Borrowed : SourceReader {
 TEST(TransferRecordTest, OneChunkInFlightAndAShortLastChunkPaddedWithFF) {
     Events e;
     TransferRecord record(e.cancel, e.done, e.ready);
-    record.Prepare("x", true);
+    record.Prepare("x");
     CountingReader counting(6);
     CountingReader* reader = &counting;
     std::thread producer([&] {
@@ -81,7 +81,7 @@ TEST(TransferRecordTest, OneChunkInFlightAndAShortLastChunkPaddedWithFF) {
 TEST(TransferRecordTest, CancelWakesAProducerWaitingForRoom) {
     Events e;
     TransferRecord record(e.cancel, e.done, e.ready);
-    record.Prepare("x", true);
+    record.Prepare("x");
     std::thread producer([&] {
         LocalFileProducer(record, [](const std::string&) { return std::make_unique<CountingReader>(100); });
     });

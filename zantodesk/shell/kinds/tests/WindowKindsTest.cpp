@@ -31,7 +31,7 @@ TEST(WindowKindsTest, EveryWindowIsRegisteredAndTheFramesOpenAsChildrenOfTheMain
         EXPECT_NE(window.kind, shell::kFrameMemory);
         EXPECT_NE(window.kind, shell::kFrameAbout);
         ASSERT_NE(window.open, nullptr);
-        QPointer<QWidget> frame = window.open(&main);
+        QPointer<QWidget> frame = window.open(&main, [](int) {});
         ASSERT_NE(frame, nullptr);
         EXPECT_EQ(frame->parentWidget(), &main);
         EXPECT_TRUE(frame->isVisible());

@@ -79,6 +79,24 @@ TEST_F(OptionsDialogTest, OpeningEnablesThePresentPortsAndSelectsTheStoredOne) {
     EXPECT_TRUE(shown.empty());
 }
 
+TEST_F(OptionsDialogTest, HelpOpensTheGuideThroughTheOpenerItWasGiven) {
+    std::vector<int> opened;
+    OptionsDialog::Services services = Services();
+    services.openHelp = [&](int context) { opened.push_back(context); };
+    OptionsDialog dialog(nullptr, std::move(services));
+    QPushButton* help = nullptr;
+    for (QPushButton* b : dialog.findChildren<QPushButton*>())
+        if (b->text() == QStringLiteral("&Help")) help = b;
+    ASSERT_NE(help, nullptr);
+    help->click();
+    EXPECT_EQ(opened, std::vector<int>{shell::kHelpOptions});
+    // Without an opener Help does nothing.
+    OptionsDialog bare(nullptr, Services());
+    for (QPushButton* b : bare.findChildren<QPushButton*>())
+        if (b->text() == QStringLiteral("&Help")) b->click();
+    EXPECT_EQ(opened.size(), 1u);
+}
+
 TEST_F(OptionsDialogTest, WithoutPortsEveryChoiceIsOffAndOkAsksForAPort) {
     ports = {0, 0, 0, 0};
     OptionsDialog dialog(nullptr, Services());
