@@ -9,7 +9,7 @@
 
 #include "common/ui/BitmapButton.h"
 #include "common/ui/KeyboardNavigation.h"
-#include "common/ui/MxEvent.h"
+#include "common/ui/PlayFilesRequest.h"
 #include "common/ui/MxListCtrlEx.h"
 #include "common/ui/SkinApply.h"
 #include "common/ui/WindowShape.h"
@@ -219,12 +219,9 @@ void CdTrackView::SendToPlayer() {
     }
     const std::vector<std::string> paths =
         WriteTrackFiles(trackFolder_, table_, ChosenTracks(true), info_.discId, info_.firstTrackStart, true);
-    std::string block;
-    for (const std::string& p : paths) block.append(p).push_back('\0');
-    block.push_back('\0');
     if (!paths.empty()) {
-        ui::MxEvent message(ui::kMxPlayFiles, 0, reinterpret_cast<intptr_t>(block.data()));
-        QCoreApplication::sendEvent(mainFrame_, &message);
+        ui::MxPlayFilesEvent play(ui::kMxPlayFiles, {.paths = paths});
+        QCoreApplication::sendEvent(mainFrame_, &play);
     }
     Rearm();
 }

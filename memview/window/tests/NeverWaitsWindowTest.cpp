@@ -13,7 +13,7 @@
 #include <functional>
 
 #include "common/ui/CopyData.h"
-#include "common/ui/MxEvent.h"
+#include "common/ui/ZantoCommandRequest.h"
 #include "memview/link/device/StringTable.h"
 #include "memview/window/MediaCommand.h"
 #include "memview/window/TransferDialog.h"
