@@ -1,7 +1,7 @@
 #pragma once
-// A named message that carries two bare words, as messages between windows once did. The windows
-// take only typed requests under their names: tests send this to show a word pair is ignored,
-// never read as a request.
+// A named message that carries two bare words instead of a typed request, as a stray sender might
+// send it. The windows take only typed requests under their names: tests send this to show that
+// the words are ignored, never read as a request.
 #include <QEvent>
 #include <cstdint>
 #include <string_view>

@@ -90,6 +90,17 @@ struct MainFrameTest : ::testing::Test {
     std::unique_ptr<CMainFrame> frame;
 
     int closeLimitMs = 4000;
+    std::unique_ptr<RequestRelay> relay;
+    std::unique_ptr<CommandServer> server;
+    CommandClient client;
+
+    // The frame serves the command socket (no wait for a window to get ready); client is connected.
+    bool ServeSocket() {
+        relay = std::make_unique<RequestRelay>(*frame);
+        relay->SetWindowReadyDelay(0);
+        server = std::make_unique<CommandServer>(*relay);
+        return server->Listen(QString::fromStdString(dir / "sock")) && client.Connect(dir / "sock");
+    }
 
     void SetUp() override {
         g_fake = &fake;
@@ -107,6 +118,8 @@ struct MainFrameTest : ::testing::Test {
         frame = std::make_unique<CMainFrame>(queue, options);
     }
     void TearDown() override {
+        server.reset();
+        relay.reset();
         frame.reset();
         TheWindowKinds() = {};
         g_fake = nullptr;
@@ -262,12 +275,7 @@ TEST_F(MainFrameTest, HelpWithoutABrowserSaysWhereTheGuideIs) {
 }
 
 TEST_F(MainFrameTest, SocketRequestsPlayFilesRelayMediaCommandsAndAnswerZeroOtherwise) {
-    RequestRelay relay(*frame);
-    relay.SetWindowReadyDelay(0);
-    CommandServer server(relay);
-    ASSERT_TRUE(server.Listen(QString::fromStdString(dir / "sock")));
-    CommandClient client;
-    ASSERT_TRUE(client.Connect(dir / "sock"));
+    ASSERT_TRUE(ServeSocket());
     auto request = [&](uint32_t kind, const std::string& body) -> std::optional<WireMessage> {
         if (!client.Send(kind, body.data(), static_cast<uint32_t>(body.size()))) return std::nullopt;
         return PumpRead(client);
@@ -312,12 +320,7 @@ TEST_F(MainFrameTest, SocketRequestsPlayFilesRelayMediaCommandsAndAnswerZeroOthe
 // Bare words under the names of typed requests (as a stray sender might send them) are left alone:
 // nothing is played, nothing reaches the socket, no pointer is made of a word.
 TEST_F(MainFrameTest, WordPairsUnderTheTypedNamesAreIgnored) {
-    RequestRelay relay(*frame);
-    relay.SetWindowReadyDelay(0);
-    CommandServer server(relay);
-    ASSERT_TRUE(server.Listen(QString::fromStdString(dir / "sock")));
-    CommandClient client;
-    ASSERT_TRUE(client.Connect(dir / "sock"));
+    ASSERT_TRUE(ServeSocket());
     // A command answered later keeps the connection waiting for its answer.
     FakeMemoryWindow window;
     window.reply = ui::kMxAnswerLater;
