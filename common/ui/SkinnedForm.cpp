@@ -107,12 +107,12 @@ void ApplySkinList(MxListCtrlEx* list, int n, SkinFontProc fonts) {
 }
 
 ListDragStarter::ListDragStarter(MxListCtrlEx* list, std::function<void(int)> start)
-    : QObject(list), list_(list), start_(std::move(start)) {
-    list->viewport()->installEventFilter(this);
+    : QObject(list), list_(list), viewport_(list->viewport()), start_(std::move(start)) {
+    viewport_->installEventFilter(this);
 }
 
 bool ListDragStarter::eventFilter(QObject* watched, QEvent* event) {
-    if (watched != list_->viewport()) return false;
+    if (watched != viewport_) return false;
     if (event->type() == QEvent::MouseButtonPress) {
         auto* e = static_cast<QMouseEvent*>(event);
         pressAt_ = e->position().toPoint();

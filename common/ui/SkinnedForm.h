@@ -88,6 +88,9 @@ protected:
 
 private:
     MxListCtrlEx* list_;
+    // Kept apart from the list: the viewport still has events while the list is being destroyed,
+    // when the list can no longer be asked for it.
+    QObject* viewport_;
     std::function<void(int)> start_;
     QPoint pressAt_;
     int pressRow_ = -1;

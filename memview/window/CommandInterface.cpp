@@ -180,7 +180,9 @@ std::optional<uint32_t> CMediaMemoryFrm::HandleCommand(QObject* sender, const vo
     case kCmdMediaFind: {
         if (view == nullptr) return kAnswerFindMissing;
         const std::string name = CommandFileName(command->path);
-        if (view->Busy()) return view->HasRowNamed(name) ? 1 : 0;
+        // While the view works, the answer comes at once from the entries stored on the player as
+        // last shown, as the byte counts do; an entry still waiting to be sent is not there yet.
+        if (view->Busy()) return view->HasStoredRowNamed(name) ? 1 : 0;
         QueryRead(view, [view, name, answer = LaterAnswer(sender)](bool ok, const DirectoryImage& read) {
             answer(ok ? (HoldsName(read, name) ? 1 : 0) : TakeError(view, 0));
         });

@@ -2,6 +2,8 @@
 
 #include <QUrl>
 
+#include "memview/window/DragOutFetch.h"
+
 namespace zanto::memview {
 
 namespace {
@@ -10,27 +12,29 @@ const QString kUriList = QStringLiteral("text/uri-list");
 
 QStringList DragOutData::formats() const {
     QStringList f = QMimeData::formats();
-    if (fetchFiles_ && !f.contains(kUriList)) f << kUriList;
+    if (files_ && !f.contains(kUriList)) f << kUriList;
     return f;
 }
 
 bool DragOutData::hasFormat(const QString& mimeType) const {
-    return (fetchFiles_ && mimeType == kUriList) || QMimeData::hasFormat(mimeType);
+    return (files_ && mimeType == kUriList) || QMimeData::hasFormat(mimeType);
+}
+
+void DragOutData::DiscardFiles() const {
+    if (files_) files_->Discard();
 }
 
 QVariant DragOutData::retrieveData(const QString& mimeType, QMetaType type) const {
-    if (mimeType != kUriList || !fetchFiles_) return QMimeData::retrieveData(mimeType, type);
-    if (!fetched_) {
-        fetched_ = true;
-        for (const QString& path : fetchFiles_()) files_ << QUrl::fromLocalFile(path);
-    }
-    QList<QVariant> urls;
-    for (const QUrl& u : files_) urls << u;
+    if (mimeType != kUriList || !files_) return QMimeData::retrieveData(mimeType, type);
+    QList<QUrl> files;
+    for (const QString& path : files_->Await()) files << QUrl::fromLocalFile(path);
     if (type.id() == QMetaType::QByteArray || type.id() == QMetaType::QString) {
         QByteArray text;
-        for (const QUrl& u : files_) text += u.toEncoded() + "\r\n";
+        for (const QUrl& u : files) text += u.toEncoded() + "\r\n";
         return text;
     }
+    QList<QVariant> urls;
+    for (const QUrl& u : files) urls << u;
     return urls;
 }
 

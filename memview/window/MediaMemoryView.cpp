@@ -20,6 +20,7 @@
 #include "memview/link/port/DeviceClock.h"
 #include "memview/link/drivers/DevicePort.h"
 #include "memview/link/drivers/ProcessPortDriver.h"
+#include "memview/window/DragOutFetch.h"
 #include "memview/window/MediaMemoryFrm.h"
 #include "memview/window/MemoryRows.h"
 #include "memview/window/OpenMessage.h"
@@ -95,6 +96,7 @@ CMediaMemoryView::CMediaMemoryView(CMediaMemoryFrm* frame, MemoryType type, QObj
 
 CMediaMemoryView::~CMediaMemoryView() {
     engine_->Cancel();
+    if (dragOut_) dragOut_->Discard();
     // A job's box (a child) goes first: it joins its worker, which uses this view's device.
     for (TransferDialog* box : findChildren<TransferDialog*>()) delete box;
     if (reader_.joinable()) reader_.join();
@@ -217,9 +219,9 @@ int CMediaMemoryView::Percent() const { return busy_ ? device_->Progress() : 0; 
 uint32_t CMediaMemoryView::FreeBlocks() const { return lastFree_; }
 uint32_t CMediaMemoryView::TotalBlocks() const { return lastTotal_; }
 
-bool CMediaMemoryView::HasRowNamed(const std::string& name) const {
+bool CMediaMemoryView::HasStoredRowNamed(const std::string& name) const {
     for (const MemoryRow& row : rows_.Rows())
-        if (strcasecmp(row.texts.name.c_str(), name.c_str()) == 0) return true;
+        if (!IsWaitingState(row.entry.state) && strcasecmp(row.entry.name.c_str(), name.c_str()) == 0) return true;
     return false;
 }
 

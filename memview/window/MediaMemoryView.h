@@ -31,6 +31,8 @@ class MxListCtrlEx;
 namespace zanto::memview {
 
 class CMediaMemoryFrm;
+class DragOutData;
+class DragOutFetch;
 class ViewDropTarget;
 
 // Command ids of the view (buttons and menu items).
@@ -119,8 +121,13 @@ public:
     void DropProcessing(int row);
     // The rows dragged out of this view, in the block layout other views read.
     QByteArray SelectedBlock() const;
-    // Copies the selected stored entries off the player into a fresh temporary folder; their paths.
-    QStringList FetchSelectedFiles();
+    // The data of a drag out of the selected rows (null when nothing can be dragged). The files it
+    // offers are copied off the player on the device thread from now on; the view is busy until
+    // the copy has ended, but takes the drop of its own rows.
+    DragOutData* DragOutOfSelection();
+    // The drag of DragOutOfSelection has ended with action: cancelled, the copy stops and its
+    // files go; moved, the entries whose files a target was given whole leave the player.
+    void DragOutEnded(Qt::DropAction action);
     // Reorders the selected rows to before row (a drag inside the view).
     void ReorderSelected(int row);
 
@@ -131,8 +138,9 @@ public:
     void FirstRead();
     void UpdateButtons();
 
-    // True when a row's Name column equals name, ignoring case.
-    bool HasRowNamed(const std::string& name) const;
+    // True when a row of an entry stored on the player (not one waiting to be sent) is called
+    // name, ignoring case.
+    bool HasStoredRowNamed(const std::string& name) const;
     // The rows as shown, each bound to its entry.
     const MemoryRowsModel& Rows() const { return rows_; }
     // The ids of the selected rows, in row order.
@@ -189,6 +197,13 @@ private:
     void ShowError();
     void ShowContextMenu(QPoint at);
     void StartDragOut();
+    // Begins copying the stored entries selected off the player into a fresh temporary folder, on
+    // the device thread; false when it cannot begin.
+    bool StartFetch(const std::shared_ptr<DragOutFetch>& fetch);
+    // True while the files of this view's drag are being copied.
+    bool CopyingDragOut() const;
+    // True when the view takes drops: read, and not busy but with its own drag's copy.
+    bool TakesDrops() const;
     void PostToMain(const ui::CreateFrameRequest& request);
     void OpenHelp();
     void NotLoaded();
@@ -223,6 +238,7 @@ private:
     QTimer buttonTimer_;  // 100
     QTimer firstRead_;    // 101
     QPoint dragStart_;
+    std::shared_ptr<DragOutFetch> dragOut_;  // the files of the drag under way
     bool dropOnViewport_ = false;
 };
 

@@ -8,8 +8,10 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QMimeData>
+#include <QPointer>
 #include <QScrollBar>
 #include <QUrl>
+#include <map>
 #include <strings.h>
 
 #include "common/Paths.h"
@@ -17,6 +19,7 @@
 #include "common/ui/MxListCtrlEx.h"
 #include "memview/link/transfer/TransferBatches.h"
 #include "memview/window/DragOutData.h"
+#include "memview/window/DragOutFetch.h"
 #include "memview/window/InternetShortcut.h"
 #include "memview/window/MediaMemoryBlock.h"
 #include "memview/window/MediaMemoryFrm.h"
@@ -112,7 +115,7 @@ bool CMediaMemoryView::eventFilter(QObject* watched, QEvent* event) {
 }
 
 bool CMediaMemoryView::AcceptsData(const QMimeData* mime) const {
-    if (!loaded_ || busy_ || mime == nullptr) return false;
+    if (!TakesDrops() || mime == nullptr) return false;
     const QString format = QString::fromLatin1(kMediaMemoryMime);
     // Entries of a memory view come as entries; the files they also offer are for file managers.
     if (!mime->hasFormat(format) && !DroppedAddresses(mime).empty()) return true;
@@ -133,7 +136,7 @@ void CMediaMemoryView::dragEnterEvent(QDragEnterEvent* event) {
 
 void CMediaMemoryView::dragMoveEvent(QDragMoveEvent* event) {
     const bool overList = list_->viewport()->rect().contains(MapToListViewport(event));
-    if (loaded_ && !busy_) {
+    if (TakesDrops()) {
         if (!IsActiveOfFrame()) {
             list_->SetInsertionMark(-1);
         } else if (!overList) {
@@ -180,7 +183,7 @@ void CMediaMemoryView::dropEvent(QDropEvent* event) {
     const bool accepted = dropAccepted;
     dropAccepted = false;
     list_->SetInsertionMark(-1);
-    if (!loaded_ || busy_ || !accepted) {
+    if (!TakesDrops() || !accepted) {
         event->ignore();
         return;
     }
@@ -199,11 +202,18 @@ void CMediaMemoryView::ReadDrop(const QMimeData* mime, int row) {
     const std::vector<std::string> addresses = entries ? std::vector<std::string>() : DroppedAddresses(mime);
     additions_->webAddresses.assign(addresses.begin(), addresses.end());
     additions_->otherMemory.clear();
+    if (const auto* out = qobject_cast<const DragOutData*>(mime)) out->DiscardFiles();  // the entries are taken
     if (mime->hasFormat(format)) {
         const QByteArray raw = mime->data(format);
         const auto block = DecodeMediaMemoryBlock(reinterpret_cast<const uint8_t*>(raw.constData()), static_cast<size_t>(raw.size()));
         if (block && block->source != type_) {
             additions_->otherMemory.assign(block->items.begin(), block->items.end());
+        } else if (block && row != -1 && CopyingDragOut()) {
+            // This view's own drag: the directory is the device thread's until its copy has stopped.
+            const QPointer<CMediaMemoryView> self(this);
+            dragOut_->WhenEnded([self, row] {
+                if (self) self->ReorderSelected(row);
+            });
         } else if (block && row != -1) {
             ReorderSelected(row);
         }
@@ -232,50 +242,94 @@ QByteArray CMediaMemoryView::SelectedBlock() const {
 }
 
 void CMediaMemoryView::StartDragOut() {
-    if (!loaded_ || busy_) return;
-    const QByteArray block = SelectedBlock();
-    if (block.isEmpty()) return;
-    auto* mime = new DragOutData([this] { return FetchSelectedFiles(); });
-    mime->setData(QString::fromLatin1(kMediaMemoryMime), block);
+    DragOutData* mime = DragOutOfSelection();
+    if (mime == nullptr) return;
+    const QPointer<CMediaMemoryView> self(this);
     auto* drag = new QDrag(this);
     drag->setMimeData(mime);
-    if (drag->exec(Qt::CopyAction | Qt::MoveAction, Qt::CopyAction) == Qt::MoveAction) {
-        // The entries went elsewhere: remove them here without asking again.
-        DeleteEntries(SelectedIds());
+    const Qt::DropAction action = drag->exec(Qt::CopyAction | Qt::MoveAction, Qt::CopyAction);
+    if (self) DragOutEnded(action);
+}
+
+DragOutData* CMediaMemoryView::DragOutOfSelection() {
+    if (!loaded_ || busy_) return nullptr;
+    const QByteArray block = SelectedBlock();
+    if (block.isEmpty()) return nullptr;
+    dragOut_ = std::make_shared<DragOutFetch>();
+    // A view that goes while its copy runs (its destructor stops and joins it) ends the wait.
+    connect(this, &QObject::destroyed, dragOut_.get(), [fetch = dragOut_.get()] { fetch->Finish({}, {}); });
+    // The copy starts with the drag, so that it is done or well on when a target asks.
+    if (!StartFetch(dragOut_)) dragOut_->Finish({}, {});
+    auto* mime = new DragOutData(dragOut_);
+    mime->setData(QString::fromLatin1(kMediaMemoryMime), block);
+    return mime;
+}
+
+void CMediaMemoryView::DragOutEnded(Qt::DropAction action) {
+    const std::shared_ptr<DragOutFetch> fetch = std::exchange(dragOut_, nullptr);
+    if (!fetch) return;
+    if (action == Qt::IgnoreAction) {
+        fetch->Discard();  // nobody took the files
+    } else if (action == Qt::MoveAction) {
+        // The entries went elsewhere: those whose files the target was given whole leave the
+        // player, without asking again - also when it asks after the drag (as targets of other
+        // programs do). An entry whose copy failed, or that no target received, stays.
+        const QPointer<CMediaMemoryView> self(this);
+        fetch->WhenTaken([self](const std::vector<RowId>& ids) {
+            if (self) self->DeleteEntries(ids);
+        });
     }
 }
 
-QStringList CMediaMemoryView::FetchSelectedFiles() {
-    if (busy_ || !loaded_) return {};
+bool CMediaMemoryView::CopyingDragOut() const { return dragOut_ && !dragOut_->HasEnded(); }
+
+bool CMediaMemoryView::TakesDrops() const { return loaded_ && (!busy_ || CopyingDragOut()); }
+
+bool CMediaMemoryView::StartFetch(const std::shared_ptr<DragOutFetch>& fetch) {
+    if (busy_ || !loaded_) return false;
     std::vector<int> indexes;
+    std::map<int, RowId> idOfIndex;
     for (RowId id : SelectedIds()) {
         const int index = rows_.IndexOfId(id);
-        if (device_->EntryStateOf(index) == 0) indexes.push_back(index);
+        if (device_->EntryStateOf(index) != 0) continue;  // only a file stored whole can be copied
+        indexes.push_back(index);
+        idOfIndex[index] = id;
     }
-    if (indexes.empty()) return {};
-    // Inside the drag the box cannot run: the copy runs here, under the wait cursor.
+    if (indexes.empty()) return false;
     const QString folder = QDir(QString::fromStdString(TempFolder())).filePath(
         QStringLiteral("drag-%1").arg(QDateTime::currentMSecsSinceEpoch()));
-    if (!QDir().mkpath(folder)) return {};
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    busy_ = true;
+    if (!QDir().mkpath(folder)) return false;
     device_->Link().SetPort(PortSetting());
-    struct Quiet final : TransferUi {
-        void ShowFile(const std::string&, const std::string&) override {}
-        bool Ask(const std::string&) override { return false; }
-        void ShowError(const std::string&) override {}
-    } quiet;
-    UploadBatch batch(*device_, indexes, folder.toStdString(), quiet);
-    const DeviceError error = batch.Run();
-    busy_ = false;
-    QApplication::restoreOverrideCursor();
-    QStringList out;
-    for (const std::string& path : batch.Written()) out << QString::fromStdString(path);
-    if (error != DeviceError::None && error != DeviceError::Cancelled) {
-        device_->SetLastError(error);
-        ShowError();
-    }
-    return out;
+    struct Job {
+        struct Quiet final : TransferUi {
+            void ShowFile(const std::string&, const std::string&) override {}
+            bool Ask(const std::string&) override { return false; }
+            void ShowError(const std::string&) override {}
+        } quiet;
+        UploadBatch batch;
+        DeviceError error = DeviceError::None;
+        Job(MemoryDevice& device, std::vector<int> indexes, const std::string& folder)
+            : batch(device, std::move(indexes), folder, quiet) {}
+    };
+    auto job = std::make_shared<Job>(*device_, indexes, folder.toStdString());
+    fetch->Began(folder, [job] { job->batch.Cancel(); });
+    OnDeviceThread([job] {
+        job->error = job->batch.Run();
+        return true;
+    }, [this, job, fetch, idOfIndex](bool) {
+        QStringList files;
+        std::vector<RowId> fetched;
+        for (size_t k = 0; k < job->batch.Written().size(); ++k) {
+            files << QString::fromStdString(job->batch.Written()[k]);
+            fetched.push_back(idOfIndex.at(job->batch.WrittenIndexes()[k]));
+        }
+        if (job->error != DeviceError::None && job->error != DeviceError::Cancelled) {
+            device_->SetLastError(job->error);
+            ShowError();
+        }
+        fetch->Finish(files, fetched);
+    });
+    return true;
 }
 
 void CMediaMemoryView::ReorderSelected(int r) {

@@ -101,6 +101,8 @@ int Cd(const QDir& out, QWidget* main) {
     }
     cd::CdTrackFrame frame(main, cd::MakeDeviceDrive(image.cue), folder + "/tracks");
     frame.View()->Refresh();
+    // The drive is read on its own thread; the window shows the disc once it answers.
+    while (frame.View()->DriveBusy()) QApplication::processEvents(QEventLoop::WaitForMoreEvents);
     frame.View()->UpdateButtons();
     frame.View()->List()->SetItemSelected(2, true);
     frame.show();

@@ -9,12 +9,13 @@
 
 #include "common/ui/BitmapButton.h"
 #include "common/ui/KeyboardNavigation.h"
-#include "common/ui/PlayFilesRequest.h"
 #include "common/ui/MxListCtrlEx.h"
+#include "common/ui/PlayFilesRequest.h"
 #include "common/ui/SkinApply.h"
 #include "common/ui/WindowShape.h"
 #include "resources/ids/ResourceIds.h"
 #include "skin/SkinStore.h"
+#include "zantodesk/cd/CdDriveWorker.h"
 #include "zantodesk/windows/WindowKinds.h"
 
 namespace zanto::cd {
@@ -50,7 +51,7 @@ QLabel* SkinLabel(QWidget* parent, int font) {
 }  // namespace
 
 CdTrackView::CdTrackView(QWidget* mainFrame, std::unique_ptr<CdDriveAccess> drive, QWidget* parent, std::string trackFolder)
-    : ui::SkinnedView(parent, Number(Slot::CdBackground), Number(Slot::CdHitMask), &skin::GetSkinBitmap), mainFrame_(mainFrame), drive_(std::move(drive)), trackFolder_(std::move(trackFolder)) {
+    : ui::SkinnedView(parent, Number(Slot::CdBackground), Number(Slot::CdHitMask), &skin::GetSkinBitmap), mainFrame_(mainFrame), drive_(new CdDriveWorker(std::move(drive))), trackFolder_(std::move(trackFolder)) {
     album_ = SkinLabel(this, Number(Font::CdAlbum));
     artist_ = SkinLabel(this, Number(Font::CdArtist));
     status_ = SkinLabel(this, Number(Font::CdStatus));
@@ -69,7 +70,8 @@ CdTrackView::CdTrackView(QWidget* mainFrame, std::unique_ptr<CdDriveAccess> driv
 }
 
 CdTrackView::~CdTrackView() {
-    if (drive_) drive_->Close();
+    // Answers still on their way are dropped; a busy drive is not waited for here.
+    if (drive_ != nullptr) drive_->Retire();
 }
 
 void CdTrackView::FirstDisplay() {
@@ -98,79 +100,89 @@ void CdTrackView::OnCommand(int id) {
     }
 }
 
-void CdTrackView::Rearm() {
-    drive_->Close();
+void CdTrackView::AskDrive(std::function<std::function<void()>(CdDriveAccess&)> work) {
+    if (drive_ == nullptr) return;  // the application is going
+    // The watch rests while the drive is busy; the last answer arms it again.
+    watch_.stop();
+    ++driveJobs_;
+    drive_->Run([this, work = std::move(work)](CdDriveAccess& drive) {
+        // Only the drive's thread runs this; what it returns runs here, and only while this view
+        // is there.
+        std::function<void()> answer = work(drive);
+        return [this, answer = std::move(answer)] {
+            --driveJobs_;
+            answer();
+            DriveFree();
+        };
+    });
+}
+
+void CdTrackView::DriveFree() {
+    if (driveJobs_ > 0) return;
+    if (playWaiting_) {
+        std::vector<int> chosen = std::move(*playWaiting_);
+        playWaiting_.reset();
+        Look(std::move(chosen));
+        return;
+    }
     watch_.start(kWatchMs);
 }
 
 void CdTrackView::Refresh() {
-    watch_.stop();
+    // One piece of drive work at a time: a tick while one is in hand starts nothing.
+    if (DriveBusy()) return;
+    Look(std::nullopt);
+}
+
+void CdTrackView::Look(std::optional<std::vector<int>> play) {
+    const ShownDisc shown{discPresent_, info_};
+    AskDrive([this, shown, play = std::move(play)](CdDriveAccess& drive) {
+        DriveLook look = LookAtDrive(drive, shown, kDriveWaitMs);
+        return [this, look = std::move(look), play] { Looked(look, play); };
+    });
+}
+
+void CdTrackView::Looked(const DriveLook& look, const std::optional<std::vector<int>>& play) {
+    if (play) {
+        // A drive held by the player cannot be asked: the disc shown is the best there is.
+        if (!look.opened || (discPresent_ && look.present && !look.changed)) {
+            Play(*play);
+            return;
+        }
+        // Another disc went in since the last look: show it rather than play the old one's tracks.
+    }
+    Show(look);
+}
+
+void CdTrackView::Show(const DriveLook& look) {
     // A notice (the answer to Eject on an image) stays for a few looks, then the status clears.
     status_->setText(noticeLooks_ > 0 ? notice_ : QStringLiteral(" "));
     if (noticeLooks_ > 0) --noticeLooks_;
-    if (!drive_->Open(kDriveWaitMs)) {
+    if (!look.opened) {
         if (!discPresent_) {
-            const std::string problem = drive_->Problem();
-            status_->setText(problem.empty() ? QString::fromLatin1(kCannotOpenText) : QString::fromStdString(problem));
+            status_->setText(look.problem.empty() ? QString::fromLatin1(kCannotOpenText) : QString::fromStdString(look.problem));
         }
-        Rearm();
         return;
     }
     if (table_.empty()) status_->setText(QString::fromLatin1(kInsertDiscText));
-    const bool present = drive_->IsMediaPresent();
-    // Another disc put in between two looks is a change as much as a disc put in or taken out:
-    // its names must show, and its track files must carry its identity.
-    CDDiscInfo info;
-    const bool sameDisc = present == discPresent_ && (!present || (drive_->GetDiscInfo(info) == 1 && SameDisc(info, info_)));
-    if (!sameDisc) {
-        discPresent_ = present;
-        QApplication::setOverrideCursor(Qt::WaitCursor);
-        list_->DeleteAllItems();
-        album_->clear();
-        artist_->clear();
-        album_->setToolTip({});
-        artist_->setToolTip({});
-        ReadDisc();
-        if (!table_.empty()) {
-            FillList();
-            // The disc is shown now; the request to insert one must not stay for another second.
-            status_->setText(QStringLiteral(" "));
-        } else {
-            status_->setText(QString::fromLatin1(kInsertDiscText));
-        }
-        QApplication::restoreOverrideCursor();
-    }
-    Rearm();
-}
-
-void CdTrackView::ReadDisc() {
-    table_.clear();
-    names_ = CCDDiscNames{};
-    if (!discPresent_ || drive_->GetDiscInfo(info_) != 1) return;
-    for (int track = 1; track <= info_.trackCount; ++track) {
-        TrackEntry entry;
-        CDTrackInfo ti;
-        if (drive_->IsAudioTrack(track) > 0 && drive_->GetTrackInfo(track, ti)) {
-            entry.audio = true;
-            entry.startMsf = ti.start;
-            entry.lengthMsf = ti.length;
-        }
-        table_.push_back(entry);
-    }
-    if (table_.empty()) return;
-    CCDDiscNames known;
-    if (LoadDiscNames(*drive_, known) == 1 && known.tracks.size() == table_.size()) {
-        names_ = known;
-    } else if (drive_->GetCdText(known) && known.tracks.size() == table_.size()) {
-        // No usable cache entry: the disc's own texts, each missing one from the defaults.
-        const CCDDiscNames defaults = NamesForTable(table_, nullptr);
-        names_.artist = known.artist.empty() ? defaults.artist : known.artist;
-        names_.title = known.title.empty() ? defaults.title : known.title;
-        for (size_t i = 0; i < table_.size(); ++i) {
-            names_.tracks.push_back(known.tracks[i].empty() || !table_[i].audio ? defaults.tracks[i] : known.tracks[i]);
-        }
+    if (!look.changed) return;
+    // Player pressed while this look was on its way chose tracks of the disc that went.
+    playWaiting_.reset();
+    discPresent_ = look.present;
+    info_ = look.info;
+    table_ = look.table;
+    names_ = look.names;
+    list_->DeleteAllItems();
+    album_->clear();
+    artist_->clear();
+    album_->setToolTip({});
+    artist_->setToolTip({});
+    if (!table_.empty()) {
+        FillList();
+        // The disc is shown now; the request to insert one must not stay for another second.
+        status_->setText(QStringLiteral(" "));
     } else {
-        names_ = NamesForTable(table_, nullptr);
+        status_->setText(QString::fromLatin1(kInsertDiscText));
     }
 }
 
@@ -200,59 +212,50 @@ std::vector<int> CdTrackView::ChosenTracks(bool allWhenNone) const {
     return chosen;
 }
 
-bool CdTrackView::ShownDiscInDrive() {
-    // A drive held by the player cannot be asked: the disc shown is the best there is.
-    if (!drive_->Open(kDriveWaitMs)) return true;
-    CDDiscInfo info;
-    const bool same = discPresent_ && drive_->IsMediaPresent() && drive_->GetDiscInfo(info) == 1 && SameDisc(info, info_);
-    drive_->Close();
-    return same;
-}
-
 void CdTrackView::SendToPlayer() {
     if (!MainEnabled()) return;
-    watch_.stop();
-    if (!ShownDiscInDrive()) {
-        // Another disc went in since the last look: show it rather than play the old one's tracks.
-        Refresh();
+    // Chosen now, by track: the rows may be replaced before the drive answers.
+    std::vector<int> chosen = ChosenTracks(true);
+    if (DriveBusy()) {
+        // Asked against the disc shown once the work in hand has answered.
+        playWaiting_ = std::move(chosen);
         return;
     }
+    Look(std::move(chosen));
+}
+
+void CdTrackView::Play(const std::vector<int>& chosen) {
+    if (!MainEnabled()) return;
     const std::vector<std::string> paths =
-        WriteTrackFiles(trackFolder_, table_, ChosenTracks(true), info_.discId, info_.firstTrackStart, true);
+        WriteTrackFiles(trackFolder_, table_, chosen, info_.discId, info_.firstTrackStart, true);
     if (!paths.empty()) {
         ui::MxPlayFilesEvent play(ui::kMxPlayFiles, {.paths = paths});
         QCoreApplication::sendEvent(mainFrame_, &play);
     }
-    Rearm();
 }
 
 void CdTrackView::Eject() {
-    if (drive_->IsImage()) {
-        // Nothing moves, so the window says why.
-        notice_ = QString::fromLatin1(kNoTrayText);
-        noticeLooks_ = kNoticeLooks;
-        status_->setText(notice_);
-        return;
-    }
-    if (drive_->Open(kDriveWaitMs)) {
-        drive_->ToggleDoor();
-        drive_->Close();
-    }
+    AskDrive([this](CdDriveAccess& drive) -> std::function<void()> {
+        if (drive.IsImage()) {
+            return [this] {
+                // Nothing moves, so the window says why.
+                notice_ = QString::fromLatin1(kNoTrayText);
+                noticeLooks_ = kNoticeLooks;
+                status_->setText(notice_);
+            };
+        }
+        if (drive.Open(kDriveWaitMs)) drive.ToggleDoor();
+        drive.Close();
+        return [] {};
+    });
 }
 
+// The disc shown, as the watch last found it: a drag cannot wait for the drive.
 QMimeData* CdTrackView::DragData() {
     const std::vector<int> rows = ChosenTracks(false);
     if (rows.empty()) return nullptr;
-    watch_.stop();
-    if (!ShownDiscInDrive()) {
-        Refresh();
-        return nullptr;
-    }
     const std::vector<std::string> paths = WriteTrackFiles(trackFolder_, table_, rows, info_.discId, info_.firstTrackStart, false);
-    if (paths.empty()) {
-        Rearm();
-        return nullptr;
-    }
+    if (paths.empty()) return nullptr;
     QList<QUrl> urls;
     for (const std::string& p : paths) urls << QUrl::fromLocalFile(QString::fromStdString(p));
     auto* data = new QMimeData;
@@ -266,7 +269,6 @@ void CdTrackView::StartDrag() {
     auto* drag = new QDrag(list_);
     drag->setMimeData(data);
     drag->exec(Qt::CopyAction, Qt::CopyAction);
-    Rearm();
 }
 
 bool CdTrackView::MainEnabled() const { return mainFrame_ != nullptr && mainFrame_->isEnabled(); }

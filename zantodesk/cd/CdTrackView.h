@@ -1,12 +1,16 @@
 #pragma once
 // The CD track window's view: album title, artist, status and the track list of the disc in the
-// drive, watched once a second; tracks go to the player or are dragged out as track files.
+// drive, watched once a second; tracks go to the player or are dragged out as track files. The
+// drive is asked only on its own thread (CdDriveWorker), one job at a time; the view shows each
+// answer when it comes.
 #include <QLabel>
 #include <QPointer>
 #include <QTimer>
 #include <QWidget>
+#include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -14,6 +18,7 @@
 #include "common/cd/CDDiscNames.h"
 #include "common/ui/SkinnedForm.h"
 #include "zantodesk/cd/CdDriveAccess.h"
+#include "zantodesk/cd/CdDriveLook.h"
 #include "zantodesk/cd/CdTrackTable.h"
 
 class QMimeData;
@@ -24,6 +29,8 @@ class MxListCtrlEx;
 }  // namespace zanto::ui
 
 namespace zanto::cd {
+
+class CdDriveWorker;
 
 enum CdCommand : int {
     kCdCmdHelp = 1071,
@@ -59,14 +66,19 @@ public:
     void FirstDisplay();
     void OnCommand(int id) override;
 
-    // Timer 100 and timer 102, callable directly.
+    // Timer 100 and timer 102, callable directly. Refresh starts a look at the drive unless drive
+    // work is in hand already (then that work's end arms the watch again).
     void Refresh();
     void UpdateButtons();
-    // "Player" and the double click: the chosen tracks' files as one "MxPlayFiles" list.
+    // "Player" and the double click: the chosen tracks' files as one "MxPlayFiles" list, once a
+    // look at the drive found the disc shown still in it.
     void SendToPlayer();
     void Eject();
-    // Track files of the selected rows as "text/uri-list"; null when no row is selected.
+    // Track files of the selected rows of the disc shown as "text/uri-list"; null when no row is
+    // selected.
     QMimeData* DragData();
+    // Drive work was asked for and its answer is not in yet.
+    bool DriveBusy() const { return driveJobs_ > 0; }
 
     bool DiscPresent() const { return discPresent_; }
     const std::vector<TrackEntry>& Table() const { return table_; }
@@ -78,20 +90,31 @@ public:
     bool WatchArmed() const { return watch_.isActive(); }
 
 private:
-    void ReadDisc();
+    // A look at the drive; with play, the chosen tracks (table indices) go to the player when the
+    // look finds the disc shown still in the drive.
+    void Look(std::optional<std::vector<int>> play);
+    void Looked(const DriveLook& look, const std::optional<std::vector<int>>& play);
+    void Show(const DriveLook& look);
+    void Play(const std::vector<int>& chosen);
+    // Runs work on the drive's thread; what it returns is run on this one with its answer.
+    void AskDrive(std::function<std::function<void()>(CdDriveAccess&)> work);
+    // A job's answer was taken: the next waiting work, or the watch again.
+    void DriveFree();
     void FillList();
     // Table indices of the selected rows' tracks (of every row when none is selected and
     // allWhenNone).
     std::vector<int> ChosenTracks(bool allWhenNone) const;
-    // The disc in the drive is still the one shown (or the drive cannot be asked now).
-    bool ShownDiscInDrive();
     void StartDrag();
     void PostToMain(const ui::CreateFrameRequest& request);
     bool MainEnabled() const;
-    void Rearm();
 
     QPointer<QWidget> mainFrame_;
-    std::unique_ptr<CdDriveAccess> drive_;
+    QPointer<CdDriveWorker> drive_;
+    // Jobs given to the drive and not answered yet. A look is started only when none is in hand,
+    // so looks are answered in the order they were asked and each against the disc shown.
+    int driveJobs_ = 0;
+    // Player pressed while the drive was busy: done once it is free (the latest choice).
+    std::optional<std::vector<int>> playWaiting_;
     std::string trackFolder_;
     bool discPresent_ = false;
     CDDiscInfo info_;

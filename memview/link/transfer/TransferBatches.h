@@ -54,16 +54,20 @@ public:
         : device_(device), indexes_(std::move(indexes)), folder_(std::move(folder)), ui_(ui) {}
     DeviceError Run();
     void Cancel();
-    // The files written, in order.
+    // The files written completely, in order, and the entry index each was copied from.
     const std::vector<std::string>& Written() const { return written_; }
+    const std::vector<int>& WrittenIndexes() const { return writtenIndexes_; }
 
 private:
+    void Took(int index, const std::string& path);
+
     MemoryDevice& device_;
     std::vector<int> indexes_;
     std::string folder_;
     TransferUi& ui_;
     std::atomic<bool> cancelled_{false};
     std::vector<std::string> written_;
+    std::vector<int> writtenIndexes_;
 };
 
 // Fetches web playlists and gathers the web addresses they list. No link is opened.

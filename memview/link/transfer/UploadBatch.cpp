@@ -8,6 +8,11 @@ void UploadBatch::Cancel() {
     device_.CancelEvent().Set();
 }
 
+void UploadBatch::Took(int index, const std::string& path) {
+    written_.push_back(path);
+    writtenIndexes_.push_back(index);
+}
+
 DeviceError UploadBatch::Run() {
     DeviceError error = DeviceError::None;
     ui_.ShowFolder(folder_);
@@ -35,14 +40,14 @@ DeviceError UploadBatch::Run() {
             // A cancel may have come while the copy started: it counts, not a blank success.
             if (cancelled_) {
                 error = DeviceError::Cancelled;
-                if (ok) written_.push_back(path);
+                if (ok) Took(index, path);
                 break;
             }
             if (!ok) {
                 error = device_.LastError();
                 break;
             }
-            written_.push_back(path);
+            Took(index, path);
         }
     } else {
         error = device_.LastError();

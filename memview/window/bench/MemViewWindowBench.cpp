@@ -1,15 +1,19 @@
-// The memory window's speed: the event loop's longest gap while a 40-MB download runs, the
-// window's own time on top of the link's when it opens on a player holding 60 entries, and a
-// download through the window against the batch alone (what the tool does) for the same files.
+// The memory window's speed: the event loop's longest gap while a 40-MB download runs and while a
+// drop target waits for the files of rows dragged out, the window's own time on top of the link's
+// when it opens on a player holding 60 entries, and a download through the window against the
+// batch alone (what the tool does) for the same files.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QTimer>
+#include <QUrl>
 #include <chrono>
 #include <fstream>
+#include <optional>
 
 #include "common/Settings.h"
+#include "common/ui/MxListCtrlEx.h"
 #include "common/testing/MpegFixtures.h"
 #include "common/testing/QtApp.h"
 #include "common/testing/ScopedVariable.h"
@@ -20,6 +24,7 @@
 #include "memview/link/virtual/VirtualPlayer.h"
 #include "memview/link/drivers/VirtualPortDriver.h"
 #include "memview/link/transfer/TransferBatches.h"
+#include "memview/window/DragOutData.h"
 #include "memview/window/MediaMemoryFrm.h"
 #include "memview/window/MediaMemoryView.h"
 #include "memview/window/MemViewExports.h"
@@ -110,6 +115,30 @@ struct Rig {
     }
 };
 
+// The longest gap between turns of the event loop while it lives, counted from its start: work
+// that holds the loop before its first turn is a gap too.
+class LongestGap {
+public:
+    LongestGap() {
+        QObject::connect(&tick_, &QTimer::timeout, [this] { Turn(); });
+        since_.start();
+        tick_.start(1);
+    }
+    qint64 Ms() {
+        Turn();
+        return longest_;
+    }
+
+private:
+    void Turn() {
+        longest_ = std::max(longest_, since_.elapsed());
+        since_.restart();
+    }
+    QElapsedTimer since_;
+    qint64 longest_ = 0;
+    QTimer tick_;
+};
+
 void BM_EventLoopGapDuringDownload(benchmark::State& state) {
     for (auto _ : state) {
         Rig rig;
@@ -117,22 +146,41 @@ void BM_EventLoopGapDuringDownload(benchmark::State& state) {
         Rig::Read(view);
         view->Queues().localPaths = {rig.Mp3("forty.mp3", 40 * 1024 * 1024)};
         view->ProcessAdditions(-1);
-        QElapsedTimer since;
-        qint64 longest = 0;
-        QTimer tick;
-        QObject::connect(&tick, &QTimer::timeout, [&] {
-            if (since.isValid()) longest = std::max(longest, since.elapsed());
-            since.restart();
-        });
-        tick.start(1);
+        LongestGap gap;
         const auto start = Clock::now();
         Rig::Download(view);
         state.SetIterationTime(std::chrono::duration<double>(Clock::now() - start).count());
-        state.counters["longest_gap_ms"] = double(longest);
+        state.counters["longest_gap_ms"] = double(gap.Ms());
         state.counters["MB_per_s"] = 40.0 / std::chrono::duration<double>(Clock::now() - start).count();
     }
 }
 BENCHMARK(BM_EventLoopGapDuringDownload)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// A target that asks for the files of rows dragged out at once (the copy has only begun): the
+// longest gap of the event loop while it waits for 10 MB, and the copy's time.
+void BM_EventLoopGapWhileADropWaitsForFiles(benchmark::State& state) {
+    for (auto _ : state) {
+        Rig rig;
+        rig.BatchSeconds(MemoryType::Internal, {rig.Mp3("ten.mp3", 10 * 1024 * 1024)});
+        memview::CMediaMemoryView* view = rig.View(1, MemoryType::Internal);
+        Rig::Read(view);
+        view->List()->SetItemSelected(0, true);
+        std::optional<LongestGap> gap(std::in_place);
+        const auto start = Clock::now();
+        std::unique_ptr<memview::DragOutData> data(view->DragOutOfSelection());
+        const QList<QUrl> files = data->urls();
+        const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+        const qint64 longest = gap->Ms();
+        gap.reset();
+        view->DragOutEnded(Qt::IgnoreAction);
+        Rig::Until([view] { return !view->Busy(); });
+        state.SetIterationTime(seconds);
+        state.counters["longest_gap_ms"] = double(longest);
+        state.counters["files"] = double(files.size());
+        state.counters["MB_per_s"] = 10.0 / seconds;
+    }
+}
+BENCHMARK(BM_EventLoopGapWhileADropWaitsForFiles)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 
 void BM_OpenOnSixtyEntries(benchmark::State& state) {
     for (auto _ : state) {

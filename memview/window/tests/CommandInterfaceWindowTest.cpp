@@ -179,6 +179,37 @@ TEST_F(CommandTest, QueriesKeepTheWaitingAdditions) {
     EXPECT_LT(Send(frame, kCmdMediaFreeBytes, 1), freeOnPlayer);
 }
 
+// Find while the view works answers at once from the entries stored on the player, as last
+// shown: an entry still waiting to be sent is not there yet, until the download has stored it.
+TEST_F(CommandTest, FindWhileBusyCountsOnlyStoredEntries) {
+    PutOnPlayer(MemoryType::Internal, {Mp3("old.mp3", 9000)});
+    CMediaMemoryFrm* frame = Open(11);
+    CMediaMemoryView* view = frame->ViewOf(MemoryType::Internal);
+    ASSERT_TRUE(Read(view));
+    view->Queues().localPaths = {Mp3("new.mp3", 70000)};
+    ASSERT_TRUE(view->ProcessAdditions(-1));
+    // The download is held on the link: the view stays busy while the questions come.
+    QTimer safety;
+    safety.setSingleShot(true);
+    QObject::connect(&safety, &QTimer::timeout, [this] { clock_.Release(); });
+    player_->SetSpeedLimit(2'000'000);
+    clock_.Hold();
+    safety.start(3000);
+    view->OnCommand(kCmdDownload);
+    ASSERT_TRUE(view->Busy());
+    const struct {
+        const char* name;
+        intptr_t answer;
+    } cases[] = {{"NEW.MP3", 0}, {"old.mp3", 1}, {"other.mp3", 0}};
+    for (const auto& c : cases) EXPECT_EQ(Post(frame, kCmdMediaFind, 1, c.name), c.answer) << c.name;
+    EXPECT_TRUE(view->Busy());
+    safety.stop();
+    clock_.Release();
+    ASSERT_TRUE(Settle());
+    EXPECT_EQ(PlayerNames(MemoryType::Internal), (std::vector<std::string>{"old.mp3", "new.mp3"}));
+    EXPECT_EQ(Send(frame, kCmdMediaFind, 1, "new.mp3"), 1u);
+}
+
 // A question the unplugged player cannot answer leaves the waiting rows too, without a box.
 TEST_F(CommandTest, AFailedQueryKeepsTheWaitingAdditions) {
     CMediaMemoryFrm* frame = Open(11);

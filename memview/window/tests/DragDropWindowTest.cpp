@@ -5,6 +5,7 @@
 #include <QMimeData>
 #include <QUrl>
 
+#include "common/Paths.h"
 #include "memview/window/DragOutData.h"
 #include "memview/window/MediaMemoryBlock.h"
 #include "memview/window/MemoryRows.h"
@@ -179,34 +180,189 @@ TEST_F(DropTest, DraggingRowsInsideAViewReordersThem) {
 namespace zanto::memview::testing {
 namespace {
 
-TEST_F(MemViewTest, RowsDraggedToAFileManagerAreCopiedWhenItAsksForFiles) {
+// Rows dragged out to a file manager: their files are copied off the player on the view's device
+// thread from the start of the drag; a target that asks before the copy has ended waits while the
+// event loop turns. Checked against the player's memory and the temporary folder.
+class DragOutTest : public MemViewTest {
+protected:
+    DragOutTest() {
+        safety_.setSingleShot(true);
+        QObject::connect(&safety_, &QTimer::timeout, [this] { clock_.Release(); });
+    }
+    // Holds the device thread at its next pause of the link; a safety timer lets it go should
+    // something wait for it on the window's thread.
+    void HoldThePlayer() {
+        player_->SetSpeedLimit(2'000'000);
+        clock_.Hold();
+        safety_.start(3000);
+    }
+    void Release() {
+        safety_.stop();
+        clock_.Release();
+    }
+    CMediaMemoryView* LoadedView(MemoryType type) {
+        CMediaMemoryFrm* frame = Open(3);
+        CMediaMemoryView* view = frame->ViewOf(type);
+        frame->Activate(view);
+        EXPECT_TRUE(Read(view));
+        return view;
+    }
+    // The drag folders left in the program's temporary folder.
+    static std::vector<std::string> DragFolders() {
+        std::vector<std::string> out;
+        for (const auto& e : std::filesystem::directory_iterator(TempFolder()))
+            if (e.path().filename().string().rfind("drag-", 0) == 0) out.push_back(e.path().string());
+        return out;
+    }
+    static CMediaMemoryFrm* FrameOf(CMediaMemoryView* view) { return qobject_cast<CMediaMemoryFrm*>(view->parentWidget()); }
+    static testkit::Bytes Contents(const std::string& path) {
+        std::ifstream in(path, std::ios::binary);
+        return testkit::Bytes(std::istreambuf_iterator<char>(in), {});
+    }
+    QTimer safety_;
+};
+
+TEST_F(DragOutTest, TheFilesAreCopiedOnTheDeviceThreadWhileTheWindowGoesOn) {
     const std::string a = Mp3("a.mp3", 40000, 9);
     PutOnPlayer(MemoryType::Internal, {a});
-    CMediaMemoryView* view = Open(1)->Views()[0];
-    ASSERT_TRUE(Read(view));
+    CMediaMemoryView* view = LoadedView(MemoryType::Internal);
     view->List()->SetItemSelected(0, true);
-    int fetches = 0;
-    DragOutData data([&] {
-        ++fetches;
-        return view->FetchSelectedFiles();
+    HoldThePlayer();
+    std::unique_ptr<DragOutData> data(view->DragOutOfSelection());
+    ASSERT_TRUE(data);
+    EXPECT_TRUE(data->hasFormat(QStringLiteral("text/uri-list")));
+    // The target asks while the copy is held on the link: the loop turns until it is let go.
+    int heldTurns = 0;
+    QTimer turns;
+    QObject::connect(&turns, &QTimer::timeout, [&] {
+        if (view->Busy() && ++heldTurns == 5) Release();
     });
-    data.setData(QString::fromLatin1(kMediaMemoryMime), view->SelectedBlock());
-    EXPECT_TRUE(data.hasFormat(QStringLiteral("text/uri-list")));
-    EXPECT_EQ(fetches, 0);  // nothing is copied until a target asks
-    const QList<QUrl> urls = data.urls();
+    turns.start(1);
+    const QList<QUrl> urls = data->urls();
+    turns.stop();
+    EXPECT_GE(heldTurns, 5);
     ASSERT_EQ(urls.size(), 1);
     EXPECT_EQ(QFileInfo(urls[0].toLocalFile()).fileName(), QStringLiteral("a.mp3"));
-    EXPECT_EQ(QFileInfo(urls[0].toLocalFile()).size(), 40000);
-    data.urls();
-    EXPECT_EQ(fetches, 1);
-    // Another memory view reads the entries, never the files.
-    CMediaMemoryFrm* both = Open(3);
-    CMediaMemoryView* card = both->ViewOf(MemoryType::Card);
-    ASSERT_TRUE(Read(card));
-    card->ReadDrop(&data, 0);
-    EXPECT_TRUE(card->Queues().localPaths.empty());
-    EXPECT_EQ(card->Queues().otherMemory.size(), 1u);
+    EXPECT_EQ(Contents(urls[0].toLocalFile().toStdString()), Contents(a));
+    EXPECT_EQ(data->urls(), urls);  // copied once
+    view->DragOutEnded(Qt::CopyAction);
+    ASSERT_TRUE(Settle());
+    EXPECT_TRUE(QFileInfo::exists(urls[0].toLocalFile()));  // the target may still be copying it
+    EXPECT_EQ(PlayerNames(MemoryType::Internal), (std::vector<std::string>{"a.mp3"}));
     std::filesystem::remove_all(QFileInfo(urls[0].toLocalFile()).path().toStdString());
+}
+
+// A move removes from the player only the entries whose files the target was given whole: a copy
+// that failed part way, or a target that never asked, leaves the others where they are.
+TEST_F(DragOutTest, AMoveRemovesOnlyTheEntriesWhoseFilesWereCopiedWhole) {
+    const std::string a = Mp3("a.mp3", 9000, 3), b = Mp3("b.mp3", 200000, 4);
+    PutOnPlayer(MemoryType::Internal, {a, b});
+    // The register operations of copying a alone and a then b, to pull the cable inside b.
+    auto copyCost = [&](std::vector<int> indexes) {
+        auto device = NewDevice(MemoryType::Internal);
+        EXPECT_TRUE(device->Refresh());
+        const std::string out = dir_.Path() + "/cost";
+        std::filesystem::remove_all(out);
+        std::filesystem::create_directories(out);
+        testkit::SilentUi ui{true};
+        player_->ResetCounters();
+        UploadBatch(*device, std::move(indexes), out, ui).Run();
+        return player_->RegisterReads() + player_->RegisterWrites();
+    };
+    const uint64_t costA = copyCost({0}), costAB = copyCost({0, 1});
+    struct Case {
+        const char* what;
+        std::optional<uint64_t> pullAfter;  // register operations into the copy
+        enum { kDuringDrag, kAfterDrag, kNever } asks;  // when the target asks for the files
+        std::vector<std::string> given;      // the files it was given
+        std::vector<std::string> player;     // what the player holds after the move
+    };
+    const Case cases[] = {
+        {"copied whole", std::nullopt, Case::kDuringDrag, {"a.mp3", "b.mp3"}, {}},
+        // A target in another program asks once the drag has ended here.
+        {"asked after the drag", std::nullopt, Case::kAfterDrag, {"a.mp3", "b.mp3"}, {}},
+        {"cable pulled inside the second file", costA + (costAB - costA) / 2, Case::kDuringDrag, {"a.mp3"}, {"b.mp3"}},
+        {"player not answering", 0, Case::kDuringDrag, {}, {"a.mp3", "b.mp3"}},
+        {"target never asked", std::nullopt, Case::kNever, {}, {"a.mp3", "b.mp3"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(NewDevice(MemoryType::Internal)->InitializeQuick());
+        PutOnPlayer(MemoryType::Internal, {a, b});
+        CMediaMemoryView* view = LoadedView(MemoryType::Internal);
+        view->List()->SetItemSelected(0, true);
+        view->List()->SetItemSelected(1, true);
+        if (c.pullAfter) player_->DisconnectAfter(*c.pullAfter);
+        std::unique_ptr<DragOutData> data(view->DragOutOfSelection());
+        ASSERT_TRUE(data);
+        std::vector<std::string> given;
+        auto ask = [&] {
+            for (const QUrl& url : data->urls()) {
+                given.push_back(QFileInfo(url.toLocalFile()).fileName().toStdString());
+                EXPECT_EQ(QFileInfo(url.toLocalFile()).size(), QFileInfo(QString::fromStdString(dir_.Path() + "/" + given.back())).size());
+            }
+        };
+        if (c.asks == Case::kDuringDrag) ask();
+        player_->Reconnect();
+        view->DragOutEnded(Qt::MoveAction);
+        if (c.asks == Case::kAfterDrag) ask();
+        ASSERT_TRUE(Settle());
+        EXPECT_EQ(given, c.given);
+        EXPECT_EQ(PlayerNames(MemoryType::Internal), c.player);
+        EXPECT_EQ(RowNames(view), c.player);
+        EXPECT_EQ(!Boxes::Get().texts.empty(), c.pullAfter.has_value());  // a failure is told
+        Boxes::Get().texts.clear();
+        delete FrameOf(view);
+        for (const std::string& folder : DragFolders()) std::filesystem::remove_all(folder);
+    }
+}
+
+// The files go when nobody takes them: the drag cancelled while the copy runs, or the rows
+// dropped onto a memory view, which takes the entries. The copy stops at its next step.
+TEST_F(DragOutTest, FilesNobodyTakesAreRemoved) {
+    const std::string a = Mp3("a.mp3", 40000, 5), b = Mp3("b.mp3", 40000, 6);
+    struct Case {
+        const char* what;
+        std::function<void(CMediaMemoryView*, DragOutData*)> end;
+        std::vector<std::string> rows;  // of the internal view afterwards
+    };
+    const Case cases[] = {
+        {"drag cancelled", [](CMediaMemoryView* view, DragOutData*) { view->DragOutEnded(Qt::IgnoreAction); },
+         {"a.mp3", "b.mp3"}},
+        {"dropped on the other memory", [](CMediaMemoryView* view, DragOutData* data) {
+             CMediaMemoryView* card = FrameOf(view)->ViewOf(MemoryType::Card);
+             card->ReadDrop(data, 0);
+             EXPECT_EQ(card->Queues().otherMemory.size(), 1u);  // the entries, never the files
+             EXPECT_TRUE(card->Queues().localPaths.empty());
+             view->DragOutEnded(Qt::CopyAction);
+         }, {"a.mp3", "b.mp3"}},
+        {"dropped on its own rows", [](CMediaMemoryView* view, DragOutData* data) {
+             EXPECT_TRUE(view->AcceptsData(data));  // its own drag, though the copy keeps it busy
+             view->ReadDrop(data, 0);
+             view->DragOutEnded(Qt::CopyAction);
+         }, {"b.mp3", "a.mp3"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(NewDevice(MemoryType::Internal)->InitializeQuick());
+        PutOnPlayer(MemoryType::Internal, {a, b});
+        CMediaMemoryView* view = LoadedView(MemoryType::Internal);
+        ASSERT_TRUE(Read(FrameOf(view)->ViewOf(MemoryType::Card)));
+        view->List()->SetItemSelected(1, true);
+        HoldThePlayer();
+        std::unique_ptr<DragOutData> data(view->DragOutOfSelection());
+        ASSERT_TRUE(data);
+        EXPECT_TRUE(view->Busy());
+        EXPECT_EQ(DragFolders().size(), 1u);
+        c.end(view, data.get());
+        Release();
+        ASSERT_TRUE(Settle());
+        EXPECT_TRUE(DragFolders().empty());
+        EXPECT_TRUE(data->urls().isEmpty());  // a target asking late gets nothing
+        EXPECT_EQ(RowNames(view), c.rows);
+        EXPECT_EQ(PlayerNames(MemoryType::Internal), (std::vector<std::string>{"a.mp3", "b.mp3"}));
+        delete FrameOf(view);
+    }
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
-// The CD window's once-a-second drive watch with a disc in the drive (a disc image): the work of
-// one refresh, which over a second is the share of a core the watch takes.
+// The CD window's once-a-second drive watch with a disc in the drive (a disc image): one refresh,
+// from the tick to its answer shown. Time includes the drive's thread; CPU is the interface
+// thread's alone (the benchmark's thread), which over a second is the share of its core the watch
+// takes from the window.
 #include <benchmark/benchmark.h>
 
 #include <memory>
@@ -26,11 +28,16 @@ void BM_WatchTickWithDisc(benchmark::State& state) {
     if (!skin::TheSkinStore().IsBuilt()) skin::TheSkinStore().Build();
     QWidget main;
     cd::CdTrackFrame frame(&main, cd::MakeDeviceDrive(image.cue), dir / "tracks");
-    frame.View()->Refresh();
-    if (!frame.View()->DiscPresent()) state.SkipWithError("no disc");
+    cd::CdTrackView* view = frame.View();
+    auto refresh = [view] {
+        view->Refresh();
+        while (view->DriveBusy()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    };
+    refresh();
+    if (!view->DiscPresent()) state.SkipWithError("no disc");
     // One refresh a second: the CPU time of one refresh in microseconds / 10,000 is the share of
     // a core in percent.
-    for (auto _ : state) frame.View()->Refresh();
+    for (auto _ : state) refresh();
 }
 BENCHMARK(BM_WatchTickWithDisc)->Unit(benchmark::kMicrosecond);
 
