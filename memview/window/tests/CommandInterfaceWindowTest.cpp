@@ -199,9 +199,9 @@ TEST_F(CommandTest, FindWhileBusyCountsOnlyStoredEntries) {
     ASSERT_TRUE(view->Busy());
     const struct {
         const char* name;
-        intptr_t answer;
+        uint32_t answer;
     } cases[] = {{"NEW.MP3", 0}, {"old.mp3", 1}, {"other.mp3", 0}};
-    for (const auto& c : cases) EXPECT_EQ(Post(frame, kCmdMediaFind, 1, c.name), c.answer) << c.name;
+    for (const auto& c : cases) EXPECT_EQ(Post(frame, kCmdMediaFind, 1, c.name), ui::ZantoCommandAnswer{c.answer}) << c.name;
     EXPECT_TRUE(view->Busy());
     safety.stop();
     clock_.Release();
