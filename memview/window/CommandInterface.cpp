@@ -117,21 +117,25 @@ std::optional<uint32_t> CMediaMemoryFrm::HandleCommand(QObject* sender, const vo
             view->Queues().localPaths.clear();
             view->Queues().localPaths.push_back(path);
             const int waitingBefore = DownloadBatch::CountWaiting(view->Device());
-            const bool processed = view->ProcessAdditions(-1);
-            if (!processed || DownloadBatch::CountWaiting(view->Device()) == waitingBefore) {
-                // Nothing will be stored (no room, too many files, not MPEG audio): the caller hears
-                // so now, and the status command keeps saying it until another command clears it.
-                view->Queues().localPaths.clear();
-                if (processed) view->SetLastError(DeviceError::FileRead);
-                view->SetSilent(false);
-                answer(ErrorWord(view->LastError(), kStatusError));
-                return;
-            }
-            sender_ = sender;
-            senderSet_ = true;
-            setEnabled(false);
-            answer(1);
-            view->Download(false);
+            auto processed = [this, view, sender, answer, waitingBefore](bool ok) {
+                if (!ok || DownloadBatch::CountWaiting(view->Device()) == waitingBefore) {
+                    // Nothing will be stored (no room, too many files, not MPEG audio): the caller
+                    // hears so now, and the status command keeps saying it until another command
+                    // clears it.
+                    view->Queues().localPaths.clear();
+                    if (ok) view->SetLastError(DeviceError::FileRead);
+                    view->SetSilent(false);
+                    answer(ErrorWord(view->LastError(), kStatusError));
+                    return;
+                }
+                sender_ = sender;
+                senderSet_ = true;
+                setEnabled(false);
+                answer(1);
+                view->Download(false);
+            };
+            // The processing may go on later (the converter is loaded off this thread first).
+            if (!view->ProcessAdditions(-1, processed) && view->Busy()) processed(false);
         });
         return std::nullopt;
     }

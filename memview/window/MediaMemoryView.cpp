@@ -77,6 +77,8 @@ CMediaMemoryView::CMediaMemoryView(CMediaMemoryFrm* frame, MemoryType type, QObj
     additions_->onRemoved = [this] { ShowRows(); };
     // Nothing waits for a person: a name check's question opens without waiting (ProcessAdditions).
     additions_->deferQuestions = true;
+    // Nor on the converter module: it is loaded on the device thread (ProcessAdditions).
+    additions_->deferConverterLoad = true;
     setFocusPolicy(Qt::StrongFocus);
     BuildControls();
     Skin();

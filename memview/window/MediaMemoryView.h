@@ -113,9 +113,11 @@ public:
     void MoveDown();
     void Rename(int row, const QString& text);
     // Processes the addition queues before row (-1: after the last play-list row). A name check's
-    // question opens without waiting and the answer goes on from there; then runs once the queues
-    // are through. False when a device error stopped the first run.
-    bool ProcessAdditions(int row, std::function<void()> then = {});
+    // question opens without waiting and the answer goes on from there, as does the first file to
+    // convert once the device thread has loaded the converter; then runs once the queues are
+    // through, told whether the last run went without a device error. False when a device error
+    // stopped the first run, or the view was busy (then is not run).
+    bool ProcessAdditions(int row, std::function<void(bool ok)> then = {});
     // What a drop does after reading its data: expand lists, add (an overwrite question opens
     // without waiting), download when "quick".
     void DropProcessing(int row);

@@ -14,6 +14,7 @@
 #include "common/ui/TextUtil.h"
 #include "memview/link/device/InitializeChoice.h"
 #include "memview/link/device/StringTable.h"
+#include "memview/link/transfer/Converter.h"
 #include "memview/link/transfer/TransferBatches.h"
 #include "memview/link/transfer/TransferTexts.h"
 #include "memview/window/MediaMemoryFrm.h"
@@ -189,7 +190,7 @@ void CMediaMemoryView::Open() {
     for (const QString& f : files) additions_->localPaths.push_back(f.toStdString());
     const std::string last = files.back().toStdString();
     settings::WriteLodir(last.substr(0, last.rfind('/') == std::string::npos ? 0 : last.rfind('/')));
-    ProcessAdditions(-1, [this] {
+    ProcessAdditions(-1, [this](bool) {
         if (settings::ReadQuick())
             Download();
         else
@@ -412,13 +413,21 @@ void CMediaMemoryView::Rename(int row, const QString& text) {
     });
 }
 
-bool CMediaMemoryView::ProcessAdditions(int row, std::function<void()> then) {
+bool CMediaMemoryView::ProcessAdditions(int row, std::function<void(bool ok)> then) {
     if (busy_) return false;  // the device thread or a box has the image
     additions_->insertionRow = row;
     additions_->silent = !showErrors_;
     const bool ok = additions_->Process();
     ShowRows();
     if (!ok) ShowError();
+    // The first file to convert needs the converter module (some hundred libraries): it is loaded
+    // on the device thread, and the processing goes on from that file.
+    if (additions_->ConverterWanted()) {
+        OnDeviceThread([] { return Converter() != nullptr; }, [this, then = std::move(then)](bool) mutable {
+            ProcessAdditions(additions_->insertionRow, std::move(then));
+        });
+        return ok;
+    }
     // A question stops the processing with its item queued; the answer goes on from there (the
     // insertion row has advanced past the rows added before it).
     if (const auto& question = additions_->PendingQuestion()) {
@@ -430,7 +439,7 @@ bool CMediaMemoryView::ProcessAdditions(int row, std::function<void()> then) {
                     });
         return ok;
     }
-    if (then) then();
+    if (then) then(ok);
     return ok;
 }
 
@@ -462,7 +471,7 @@ void CMediaMemoryView::ExpandListsThen(std::function<void()> then) {
 void CMediaMemoryView::DropProcessing(int row) {
     if (busy_) return;
     ExpandListsThen([this, row] {
-        ProcessAdditions(row, [this] {
+        ProcessAdditions(row, [this](bool) {
             if (!settings::ReadQuick()) {
                 UpdateSizeLines();
                 return;

@@ -7,6 +7,7 @@
 
 #include <cstring>
 
+#include "common/LibraryLoader.h"
 #include "common/Paths.h"
 #include "common/Settings.h"
 #include "common/stream/MediaFileStream.h"
@@ -103,7 +104,7 @@ bool PluginHost::ProbeLibrary(const std::string& path, std::string* filter, std:
 }
 
 bool PluginHost::Probe(const std::string& path, std::string* filter, std::string* name) {
-    void* library = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    void* library = OpenLibrary(path, RTLD_NOW | RTLD_LOCAL);
     if (!library) return false;
     auto canBeOpen = Lookup<hma::CanBeOpenFn>(library, "CanBeOpen");
     auto getData = Lookup<hma::DataFn>(library, "GetData");
@@ -158,7 +159,7 @@ bool PluginHost::Bind(void* library) {
 
 void* PluginHost::Ask(const std::string& plugin, CMediaFileStream& stream, int32_t* answer) {
     *answer = kNotAsked;
-    void* library = dlopen(plugin.c_str(), RTLD_NOW | RTLD_LOCAL);
+    void* library = OpenLibrary(plugin, RTLD_NOW | RTLD_LOCAL);
     if (!library) return nullptr;
     if (auto canBeOpen = Lookup<hma::CanBeOpenFn>(library, "CanBeOpen")) {
         // Each plug-in looks at the file from its start, whatever the one before it read.

@@ -145,17 +145,26 @@ void TerminalTransferUi::ShowError(const std::string& text) {
     Fail(command_, oneLine);
 }
 
+namespace {
+
+// Ends the watcher at once when its owner goes, so a command never waits for it at its end: a
+// signal of the process's own, blocked and waited for with the others.
+int WakeSignal() { return SIGRTMIN; }
+
+}  // namespace
+
 InterruptCancel::InterruptCancel(std::function<void()> onSignal) : onSignal_(std::move(onSignal)) {
     sigset_t set;
     sigemptyset(&set);
     sigaddset(&set, SIGINT);
     sigaddset(&set, SIGTERM);
+    sigaddset(&set, WakeSignal());
     pthread_sigmask(SIG_BLOCK, &set, &previous_);
     watcher_ = std::thread([this, set] {
-        // Looks for the end flag between waits, so it ends without being signalled itself.
-        const timespec slice{0, 100 * 1000 * 1000};
-        while (!finished_) {
-            const int signal = sigtimedwait(&set, nullptr, &slice);
+        while (true) {
+            int signal = 0;
+            if (sigwait(&set, &signal) != 0) continue;
+            if (finished_) return;
             if (signal == SIGINT || signal == SIGTERM) {
                 interrupted_ = true;
                 if (onSignal_) onSignal_();
@@ -166,6 +175,7 @@ InterruptCancel::InterruptCancel(std::function<void()> onSignal) : onSignal_(std
 
 InterruptCancel::~InterruptCancel() {
     finished_ = true;
+    pthread_kill(watcher_.native_handle(), WakeSignal());
     watcher_.join();
     // A signal that came in meanwhile stays pending; it is dropped rather than ending the
     // process after the batch has reported.

@@ -99,6 +99,9 @@ int Run(const std::vector<std::string>& args) {
     }
     std::printf("virtual player created in %s: internal %s, card %s\n", folder.c_str(),
                 Describe(internal).c_str(), card ? Describe(*card).c_str() : "none");
+    // Erased, as a new player's memory is: nothing can be stored before it is initialized.
+    std::printf("its memory starts uninitialized: 'kp50 --virtual-player %s init' initializes it%s\n",
+                folder.c_str(), card ? " ('--card init' the card)" : "");
     std::fflush(stdout);
     return 0;
 }

@@ -106,10 +106,7 @@ CPlayerView::CPlayerView(PlayQueue& queue, QWidget* parent, Options options)
     connect(playback_, &PlaybackController::Seeked, this, &CPlayerView::Seeked);
     connect(playback_, &PlaybackController::DisplayChanged, this, &CPlayerView::UpdateParts);
     connect(playback_, &PlaybackController::ControlsChanged, this, &CPlayerView::OnControlsChanged);
-    connect(&worker_, &PluginWorker::Reinitialised, this, [this](bool hasPlugins, const QString& filter) {
-        FilterText() = filter.toStdString();
-        playback_->SetPluginsPresent(hasPlugins);
-    });
+    connect(&worker_, &PluginWorker::Initialised, this, &CPlayerView::OnPluginsScanned);
     timer101_.setInterval(kControlsTimerMs);
     timer102_.setInterval(kQueuedStartMs);
     timer102_.setSingleShot(true);
@@ -162,14 +159,13 @@ void CPlayerView::CreateControls() {
 void CPlayerView::InitialUpdate() {
     SetMode(kPlayNormal);
     ApplySkin();
-    FilterText() = settings::ReadSfmt();
-    worker_.InitialiseNow(&FilterText());
+    // The window shows at once; what needs the plug-ins' answers waits for them (WhenPluginsKnown).
+    worker_.Initialise();
     playback_->SetSeekDragging(false);
     for (ui::BitmapSlider* s : {seek_, volumeSlider_}) {
         s->SetRange(0, 100, false);
         s->setEnabled(false);
     }
-    playback_->SetPluginsPresent(worker_.HasPlugins());
     SetPlayButton(false);
     timer101_.start();
     UpdateControls();
@@ -299,11 +295,31 @@ void CPlayerView::PostCreateFrame(const ui::CreateFrameRequest& request) {
     QCoreApplication::postEvent(frame, new ui::MxCreateFrameEvent(ui::kMxCreateFrame, request));
 }
 
-void CPlayerView::Start() { playback_->Start(); }
+void CPlayerView::OnPluginsScanned(bool hasPlugins, const QString& filterText) {
+    FilterText() = filterText.toStdString();
+    playback_->SetPluginsPresent(hasPlugins);
+    if (pluginsKnown_) return;  // a rescan after the Options dialog
+    pluginsKnown_ = true;
+    UpdateControls();
+    std::vector<std::function<void()>> waiting;
+    waiting.swap(whenPluginsKnown_);
+    for (const std::function<void()>& then : waiting) then();
+}
+
+void CPlayerView::WhenPluginsKnown(std::function<void()> then) {
+    if (pluginsKnown_)
+        then();
+    else
+        whenPluginsKnown_.push_back(std::move(then));
+}
+
+void CPlayerView::Start() {
+    WhenPluginsKnown([this] { playback_->Start(); });
+}
 
 void CPlayerView::PlayFiles(const std::vector<std::string>& paths) {
     ReplaceQueue(paths);
-    playback_->Start();
+    Start();
 }
 
 void CPlayerView::ReplaceQueue(const std::vector<std::string>& paths) {
@@ -331,7 +347,7 @@ void CPlayerView::StartQueued() {
     setEnabled(true);
     display_.SetTitle(QString::fromLatin1(kLoadingText));
     UpdateParts(true, false, false);
-    OnCommand(kIdPlay);
+    WhenPluginsKnown([this] { OnCommand(kIdPlay); });
 }
 
 int CPlayerView::Refresh() { return playback_->Refresh(); }
@@ -400,8 +416,26 @@ void CPlayerView::SetVolume(int volume) {
 void CPlayerView::ToggleTimeDisplay() { playback_->ToggleTimeDisplay(); }
 
 void CPlayerView::OpenFiles() {
-    const QStringList names = QFileDialog::getOpenFileNames(window(), QString(), QString::fromStdString(settings::ReadLodir()),
-                                                            zanto::ui::DialogNameFilters(FilterText()).join(QStringLiteral(";;")));
+    // The dialog lists the plug-ins' file kinds: at the first start it opens once they are known.
+    if (openPending_) return;
+    openPending_ = true;
+    WhenPluginsKnown([this] {
+        openPending_ = false;
+        ChooseFiles();
+    });
+}
+
+void CPlayerView::ChooseFiles() {
+    // Window-modal without a loop of its own: it may open from the plug-in thread's answer.
+    auto* dialog = new QFileDialog(window(), QString(), QString::fromStdString(settings::ReadLodir()));
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setFileMode(QFileDialog::ExistingFiles);
+    dialog->setNameFilters(zanto::ui::DialogNameFilters(FilterText()));
+    connect(dialog, &QFileDialog::filesSelected, this, &CPlayerView::PlayChosen);
+    dialog->open();
+}
+
+void CPlayerView::PlayChosen(const QStringList& names) {
     if (names.isEmpty()) return;
     queue_.Clear();
     for (const QString& name : names) queue_.Add(QDir::toNativeSeparators(name).toStdString());
@@ -412,7 +446,7 @@ void CPlayerView::OpenFiles() {
 void CPlayerView::RunOptions() {
     if (!options_.runOptions || !options_.runOptions(window())) return;
     // The dialog stored the filter text and the plug-in choice; take them up as the host does.
-    worker_.Reinitialise(settings::ReadSfmt());
+    worker_.Initialise();
 }
 
 bool CPlayerView::event(QEvent* event) {
@@ -512,7 +546,9 @@ void CPlayerView::dropEvent(QDropEvent* event) {
     dropAccepted_ = false;
     ui::AnswerCopy(event);
     event->accept();
-    if (PluginsPresent()) DropPaths(DroppedPaths(event->mimeData()));
+    WhenPluginsKnown([this, paths = DroppedPaths(event->mimeData())] {
+        if (PluginsPresent()) DropPaths(paths);
+    });
 }
 
 void CPlayerView::DropPaths(const std::vector<std::string>& paths) {

@@ -65,10 +65,12 @@ public:
     CPlayerView(PlayQueue& queue, QWidget* parent, PlayerViewOptions options = PlayerViewOptions());
     ~CPlayerView() override;
 
-    // The steps after creation: mode, skin, host, sliders, timers; starts the command-line queue.
+    // The steps after creation: mode, skin, sliders, timers; starts the command-line queue. The
+    // host scans (and at the first start probes) the plug-ins on its own thread meanwhile.
     void InitialUpdate();
     void OnCommand(int id);
     // The start message: stop, then play from the first marked entry (when plug-ins exist).
+    // Before the plug-ins are known it waits for them.
     void Start();
     // "MxPlayFiles" with files: the queue becomes these files (a playlist file adds its entries),
     // then the start message.
@@ -89,6 +91,8 @@ public:
 
     PlayState State() const { return playback_->State(); }
     bool PluginsPresent() const { return playback_->PluginsPresent(); }
+    // The plug-in host has answered its first scan (PluginsPresent holds from then on).
+    bool PluginsKnown() const { return pluginsKnown_; }
     bool ShowElapsed() const { return playback_->ShowElapsed(); }
     int Volume() const { return playback_->Volume(); }
     PlayQueue& Queue() { return queue_; }
@@ -136,6 +140,12 @@ private:
     void OnSeekScrolled(int code, int position);
     void OnVolumeScrolled(int code, int position);
     void OpenFiles();
+    // The Open dialog, and what it chose.
+    void ChooseFiles();
+    void PlayChosen(const QStringList& names);
+    void OnPluginsScanned(bool hasPlugins, const QString& filterText);
+    // Runs then now when the plug-ins are known, else once the host's first scan has answered.
+    void WhenPluginsKnown(std::function<void()> then);
     void RunOptions();
     void PostCreateFrame(const ui::CreateFrameRequest& request);
     void DropPaths(const std::vector<std::string>& paths);
@@ -159,6 +169,9 @@ private:
     PlayerControl* control_ = nullptr;
     int lastVolumeSent_ = -1;
     bool dropAccepted_ = false;
+    bool pluginsKnown_ = false;
+    bool openPending_ = false;
+    std::vector<std::function<void()>> whenPluginsKnown_;
     bool playActsAsPause_ = false;
 };
 

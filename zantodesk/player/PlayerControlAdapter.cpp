@@ -36,7 +36,8 @@ void PlayerControlAdapter::SeekTo(int64_t ms) { view_.SeekMs(ms); }
 
 bool PlayerControlAdapter::OpenFile(const QString& path) {
     const QFileInfo info(path);
-    if (!info.isFile() || !view_.PluginsPresent()) return false;
+    // Before the plug-ins are known the file is taken; it plays once they are, if any is there.
+    if (!info.isFile() || (view_.PluginsKnown() && !view_.PluginsPresent())) return false;
     view_.PlayFiles({info.canonicalFilePath().toStdString()});
     return true;
 }

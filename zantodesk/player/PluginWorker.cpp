@@ -41,11 +41,6 @@ PluginWorker::~PluginWorker() {
     latest_ = ~uint64_t{0};
 }
 
-void PluginWorker::InitialiseNow(std::string* filterText) {
-    host_.Initialise(filterText);
-    hasPlugins_ = host_.HasPlugins();
-}
-
 uint64_t PluginWorker::Open(const std::string& path, int volume, bool play) {
     const uint64_t token = ++latest_;
     thread_.Post([this, token, path, volume, play] {
@@ -117,11 +112,11 @@ void PluginWorker::Poll(bool askInfo) {
     });
 }
 
-void PluginWorker::Reinitialise(const std::string& filterText) {
-    thread_.Post([this, filterText] {
-        std::string text = filterText;
+void PluginWorker::Initialise() {
+    thread_.Post([this] {
+        std::string text;
         host_.Initialise(&text);
-        emit Reinitialised(host_.HasPlugins(), QString::fromStdString(text));
+        emit Initialised(host_.HasPlugins(), QString::fromStdString(text));
     });
 }
 

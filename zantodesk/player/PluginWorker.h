@@ -62,11 +62,6 @@ public:
     PluginWorker(const PluginWorker&) = delete;
     PluginWorker& operator=(const PluginWorker&) = delete;
 
-    // Scans and probes the plug-ins on the calling thread; only before the first request below
-    // (start-up). Later rescans go through Reinitialise.
-    void InitialiseNow(std::string* filterText);
-    bool HasPlugins() const { return hasPlugins_; }
-
     // Closes what is open, then opens path with volume and, when play is set, plays it. Answered by
     // Opened with the returned token, unless a later Open superseded it first.
     uint64_t Open(const std::string& path, int volume, bool play);
@@ -77,8 +72,10 @@ public:
     void SetVolume(int volume);
     // Answered by Polled; askInfo asks the sample and bit rate texts again.
     void Poll(bool askInfo);
-    // Rescans with the stored filter text; answered by Reinitialised.
-    void Reinitialise(const std::string& filterText);
+    // Scans the plug-in folder and, when no filter text is stored, probes the plug-ins (loading
+    // each library: a good part of a second at the first start); answered by Initialised. Requests
+    // queued after it are served with its list.
+    void Initialise();
     // Runs work on the host's thread (tests use it to script a plug-in); done, when given, is
     // called on the calling object's thread afterwards.
     void RunOnHost(std::function<void(PluginHost&)> work, std::function<void()> done = {});
@@ -88,13 +85,13 @@ public:
 signals:
     void Opened(zanto::player::PluginOpenResult result);
     void Polled(zanto::player::PluginStatus status);
-    void Reinitialised(bool hasPlugins, QString filterText);
+    // The filter text ends with the "All Files" pair.
+    void Initialised(bool hasPlugins, QString filterText);
 
 private:
     PluginHost host_;
     std::atomic<uint64_t> latest_{0};
     uint64_t openToken_ = 0;  // worker thread only: the request the open item came from
-    bool hasPlugins_ = false;
     // Last: it ends, after the work queued on it, before the host goes.
     ui::WorkThread thread_{QStringLiteral("plug-in host")};
 };

@@ -35,13 +35,16 @@ constexpr const char* kUsage =
     "  --version             print the program's version and end\n\n"
     "FILEs are played at once; when zantodesk already runs they are handed to it.\n";
 
-// Quits once the window has been painted the first time (start-up measurements).
+// Says "painted" on stdout and quits once the window has been painted the first time (start-up
+// measurements: the line tells when, as the end also waits for work still running).
 class QuitWhenPainted : public QObject {
 public:
     using QObject::QObject;
     bool eventFilter(QObject* watched, QEvent* event) override {
         if (event->type() == QEvent::Paint && !done_) {
             done_ = true;
+            std::fputs("painted\n", stdout);
+            std::fflush(stdout);
             QTimer::singleShot(0, qApp, &QCoreApplication::quit);
         }
         return QObject::eventFilter(watched, event);

@@ -63,20 +63,23 @@ void VirtualPortDriver::WriteRegister(uint16_t address, uint8_t value) {
     if (offset <= 2) player_->WriteRegister(offset, value);
 }
 
-void VirtualPortDriver::AccessRegisters(RegisterAccess* accesses, size_t count) {
-    // The player's register calls are inline: a run costs one virtual call, not one per access.
-    VirtualPlayer& player = *player_;
-    for (size_t i = 0; i < count; ++i) {
-        if (size_t taken = player.TakeProgramBytes(accesses + i, count - i, kVirtualPortBase)) {
-            i += taken - 1;
-            continue;
-        }
-        RegisterAccess& a = accesses[i];
-        const uint16_t offset = static_cast<uint16_t>(a.address - kVirtualPortBase);
-        if (a.read)
-            a.value = offset <= 2 ? player.ReadRegister(offset) : 0xFF;
-        else if (offset <= 2)
-            player.WriteRegister(offset, a.value);
+uint8_t VirtualPortDriver::WriteStrobedData(uint16_t base, uint8_t control, const uint8_t* bytes,
+                                            size_t count) {
+    const size_t taken = base == kVirtualPortBase ? player_->TakeProgramBytes(control, bytes, count) : 0;
+    if (taken % 2) control ^= 0x04;
+    return PortDriver::WriteStrobedData(base, control, bytes + taken, count - taken);
+}
+
+void VirtualPortDriver::ReadStrobedStatus(uint16_t base, uint8_t low, uint8_t high,
+                                          uint8_t* statuses, size_t count) {
+    // A page read's run stops one byte short of the page's end, which the single steps take.
+    while (count > 0) {
+        const size_t taken =
+            base == kVirtualPortBase ? player_->TakeReadBytes(low, high, statuses, count) : 0;
+        const size_t single = taken ? 0 : 1;
+        PortDriver::ReadStrobedStatus(base, low, high, statuses + 4 * taken, single);
+        statuses += 4 * (taken + single);
+        count -= taken + single;
     }
 }
 

@@ -28,7 +28,10 @@ public:
 
     uint8_t ReadRegister(uint16_t address) override;
     void WriteRegister(uint16_t address, uint8_t value) override;
-    void AccessRegisters(RegisterAccess* accesses, size_t count) override;
+    uint8_t WriteStrobedData(uint16_t base, uint8_t control, const uint8_t* bytes,
+                             size_t count) override;
+    void ReadStrobedStatus(uint16_t base, uint8_t low, uint8_t high, uint8_t* statuses,
+                           size_t count) override;
     std::array<PortDiagnosis, 4> Diagnose() override;
 
 protected:

@@ -22,13 +22,29 @@ bool PortDriver::ListPorts(std::array<PortRecord, 4>& slots) {
     return true;
 }
 
-void PortDriver::AccessRegisters(RegisterAccess* accesses, size_t count) {
+uint8_t PortDriver::WriteStrobedData(uint16_t base, uint8_t control, const uint8_t* bytes,
+                                     size_t count) {
+    const auto controlAddress = static_cast<uint16_t>(base + 2);
     for (size_t i = 0; i < count; ++i) {
-        RegisterAccess& a = accesses[i];
-        if (a.read)
-            a.value = ReadRegister(a.address);
-        else
-            WriteRegister(a.address, a.value);
+        WriteRegister(base, bytes[i]);
+        control ^= 0x04;
+        WriteRegister(controlAddress, control);
+    }
+    return control;
+}
+
+void PortDriver::ReadStrobedStatus(uint16_t base, uint8_t low, uint8_t high, uint8_t* statuses,
+                                   size_t count) {
+    const auto statusAddress = static_cast<uint16_t>(base + 1);
+    const auto controlAddress = static_cast<uint16_t>(base + 2);
+    for (size_t i = 0; i < count; ++i) {
+        uint8_t* s = statuses + 4 * i;
+        WriteRegister(controlAddress, low);
+        s[0] = ReadRegister(statusAddress);
+        s[1] = ReadRegister(statusAddress);
+        WriteRegister(controlAddress, high);
+        s[2] = ReadRegister(statusAddress);
+        s[3] = ReadRegister(statusAddress);
     }
 }
 

@@ -10,8 +10,6 @@
 #include <mutex>
 #include <string>
 
-#include "memview/link/format/RegisterAccess.h"
-
 namespace zanto {
 
 // What the driver tells about one port.
@@ -46,10 +44,21 @@ public:
     // Register access at an absolute I/O address (base + offset).
     virtual uint8_t ReadRegister(uint16_t address) = 0;
     virtual void WriteRegister(uint16_t address, uint8_t value) = 0;
-    // A run of accesses in order, exactly as the single calls would make them. By default one
-    // single call each; a driver that can take a whole run at once (the virtual player) saves a
-    // call per access on the byte streams of page reads and programs.
-    virtual void AccessRegisters(RegisterAccess* accesses, size_t count);
+    // The byte streams of page programs and reads as runs: exactly the accesses, in the order,
+    // that the single calls above would make. By default one single call each (ppdev: one ioctl
+    // per access); a driver that can take a whole run at once (the virtual player) saves the
+    // calls, and the host saves spelling out the run.
+    //
+    // Per byte: the byte written to the data register (base), then the control register
+    // (base + 2) written with the data strobe (bit 2) flipped from its last value, which is
+    // `control` before the first byte. Returns the control value written last.
+    virtual uint8_t WriteStrobedData(uint16_t base, uint8_t control, const uint8_t* bytes,
+                                     size_t count);
+    // Per byte: the control register written `low`, the status register (base + 1) read twice,
+    // control written `high`, status read twice; the four values read land in
+    // statuses[4 * i] .. statuses[4 * i + 3].
+    virtual void ReadStrobedStatus(uint16_t base, uint8_t low, uint8_t high, uint8_t* statuses,
+                                   size_t count);
 
     // One entry per slot LPT1..LPT4.
     virtual std::array<PortDiagnosis, 4> Diagnose() = 0;

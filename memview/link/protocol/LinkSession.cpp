@@ -135,18 +135,7 @@ void LinkSession::SendDataFast(const uint8_t* data, size_t count) {
         for (size_t i = 0; i < count; ++i) SendDataFast(data[i]);
         return;
     }
-    const auto dataAddress = static_cast<uint16_t>(portBase_ + kDataRegister);
-    const auto controlAddress = static_cast<uint16_t>(portBase_ + kControlRegister);
-    if (run_.size() < 2 * count) run_.resize(2 * count);
-    RegisterAccess* run = run_.data();
-    uint8_t control = control_;  // a local: stores to the run would make the member reload
-    for (size_t i = 0; i < count; ++i) {
-        control ^= kDataStrobe;
-        run[2 * i] = {dataAddress, data[i], false};
-        run[2 * i + 1] = {controlAddress, control, false};
-    }
-    control_ = control;
-    driver_.AccessRegisters(run, 2 * count);
+    control_ = driver_.WriteStrobedData(portBase_, control_, data, count);
 }
 
 void LinkSession::ReadBytes(uint8_t* out, size_t count) {
@@ -154,24 +143,14 @@ void LinkSession::ReadBytes(uint8_t* out, size_t count) {
         for (size_t i = 0; i < count; ++i) out[i] = ReadByte();
         return;
     }
-    const auto statusAddress = static_cast<uint16_t>(portBase_ + kStatusRegister);
-    const auto controlAddress = static_cast<uint16_t>(portBase_ + kControlRegister);
+    // Per byte, as ReadByte: strobe low, settle, high nibble, strobe high, settle, low nibble.
     const auto low = static_cast<uint8_t>(control_ & ~kDataStrobe);
     const auto high = static_cast<uint8_t>(control_ | kDataStrobe);
-    // Per byte, as ReadByte: strobe low, settle, high nibble, strobe high, settle, low nibble.
-    if (run_.size() < 6 * count) run_.resize(6 * count);
-    for (size_t i = 0; i < count; ++i) {
-        RegisterAccess* r = &run_[6 * i];
-        r[0] = {controlAddress, low, false};
-        r[1] = {statusAddress, 0, true};
-        r[2] = {statusAddress, 0, true};
-        r[3] = {controlAddress, high, false};
-        r[4] = {statusAddress, 0, true};
-        r[5] = {statusAddress, 0, true};
-    }
-    driver_.AccessRegisters(run_.data(), 6 * count);
+    if (statuses_.size() < 4 * count) statuses_.resize(4 * count);
+    uint8_t* s = statuses_.data();
+    driver_.ReadStrobedStatus(portBase_, low, high, s, count);
     for (size_t i = 0; i < count; ++i)
-        out[i] = static_cast<uint8_t>((kNibble[run_[6 * i + 2].value] << 4) | kNibble[run_[6 * i + 5].value]);
+        out[i] = static_cast<uint8_t>((kNibble[s[4 * i + 1]] << 4) | kNibble[s[4 * i + 3]]);
     if (count > 0) control_ = high;
 }
 

@@ -10,7 +10,6 @@
 
 #include "common/Clock.h"
 #include "memview/link/format/FlashGeometry.h"
-#include "memview/link/format/RegisterAccess.h"
 #include "memview/link/port/PortDriver.h"
 #include "memview/link/port/PortValue.h"
 #include "memview/link/protocol/DeviceError.h"
@@ -123,7 +122,7 @@ private:
     uint16_t portKind_ = 0xFFFF;
     uint8_t savedEcp_ = 0;
     uint8_t control_ = 0;
-    std::vector<RegisterAccess> run_;  // the register run of the byte stream being moved
+    std::vector<uint8_t> statuses_;  // the status values of a page read's run
     uint8_t registerRoute_ = 0;  // 0 not yet known, 1 straight to the driver, 2 virtual
     MemoryType memoryType_ = MemoryType::Internal;
     int64_t lastLinkEnd_;

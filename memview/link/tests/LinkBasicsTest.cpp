@@ -32,6 +32,25 @@ TEST(WordChecksum, ComplementsTheWordSum) {
     }
 }
 
+TEST(WordChecksum, SumsEveryWholeWordOfAnyAreaWhereverItStarts) {
+    // Sizes around the eight-byte steps, odd sizes (the last byte is no word) and areas of all
+    // 0xFF long enough to overflow 32-bit partial sums.
+    std::vector<uint8_t> bytes(600000);
+    for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<uint8_t>(i * 31 + (i >> 9));
+    std::vector<uint8_t> ones(bytes.size(), 0xFF);
+    for (const std::vector<uint8_t>* area : {&bytes, &ones}) {
+        for (size_t start : {0, 1, 3}) {
+            for (size_t size : {0, 1, 2, 7, 8, 9, 15, 16, 17, 512, 527, 528, 262144, 262152, 599990}) {
+                uint32_t words = 0;
+                for (size_t i = 0; i + 1 < size; i += 2)
+                    words += (*area)[start + i] | ((*area)[start + i + 1] << 8);
+                EXPECT_EQ(WordSum(area->data() + start, size), static_cast<uint16_t>(words))
+                    << start << " " << size;
+            }
+        }
+    }
+}
+
 TEST(DeviceErrorText, IsTheStringAtThousandAndOnePlusCode) {
     struct Case {
         DeviceError error;

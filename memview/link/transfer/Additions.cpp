@@ -2,6 +2,7 @@
 
 #include <strings.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -27,6 +28,13 @@ bool EndsWithM3u(const std::string& text) {
 bool Exists(const std::string& path) {
     struct stat st{};
     return !path.empty() && stat(path.c_str(), &st) == 0;
+}
+
+// A file the converter could read; any other is no music, and asking would load the converter
+// for nothing.
+bool IsReadableFile(const std::string& path) {
+    struct stat st{};
+    return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && access(path.c_str(), R_OK) == 0;
 }
 
 }  // namespace
@@ -138,7 +146,11 @@ Additions::Step Additions::AddLocal(const std::string& path) {
     const convert::ConvertOptions options =
         conversion ? *conversion : convert::ReadConvertSettings();
     std::string notMpeg = "not MPEG audio";
-    if (!mpegAudio && options.enabled) {
+    if (!mpegAudio && options.enabled && IsReadableFile(path)) {
+        if (deferConverterLoad && !ConverterLoadTried()) {
+            converterWanted_ = true;
+            return Step::Waiting;
+        }
         music = ProbeMusic(path);
         if (music) name = CutEntryName(convert::ConvertedName(name));
         if (!Converter()) notMpeg += ", and " + ConverterProblem();
@@ -212,17 +224,19 @@ Additions::Step Additions::AddOther(const OtherMemoryItem& item) {
 }
 
 bool Additions::Process() {
-    // An item that stops at a question stays queued: the next run goes on with it.
+    // An item that stops at a question, or waits for the converter, stays queued: the next run
+    // goes on with it.
+    converterWanted_ = false;
     while (!localPaths.empty()) {
         const Step step = AddLocal(localPaths.front());
         if (step == Step::Stopped) return false;
-        if (step == Step::Asking) return true;
+        if (step == Step::Asking || step == Step::Waiting) return true;
         localPaths.pop_front();
     }
     while (!webAddresses.empty()) {
         const Step step = AddWeb(webAddresses.front());
         if (step == Step::Stopped) return false;
-        if (step == Step::Asking) return true;
+        if (step == Step::Asking || step == Step::Waiting) return true;
         webAddresses.pop_front();
     }
     while (!otherMemory.empty()) {
@@ -235,7 +249,7 @@ bool Additions::Process() {
         else if (item.state == 6)
             step = AddWeb(item.name);
         if (step == Step::Stopped) return false;
-        if (step == Step::Asking) return true;
+        if (step == Step::Asking || step == Step::Waiting) return true;
         otherMemory.pop_front();
     }
     return true;

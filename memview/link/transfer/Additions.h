@@ -71,6 +71,12 @@ public:
     bool deferQuestions = false;
     const std::optional<std::string>& PendingQuestion() const { return pendingQuestion_; }
     void Answer(bool yes);
+    // Set by a caller whose thread must not load the converter module (some hundred libraries):
+    // Process then stops before the first file that needs it while it is not loaded, with the
+    // item still queued (ConverterWanted); once the caller has had it loaded elsewhere
+    // (Converter()), the next Process goes on with that item.
+    bool deferConverterLoad = false;
+    bool ConverterWanted() const { return converterWanted_; }
 
     // Takes local ".m3u" lists apart (nested ones too, each file once) and fetches the web lists
     // found there and among the web addresses; what they list joins the queues.
@@ -84,7 +90,8 @@ public:
     int EntryOfRow(int row) const;
 
 private:
-    enum class Step { Added, Skipped, Stopped, Asking };
+    // Asking and Waiting (for the converter) stop the run with the item still queued.
+    enum class Step { Added, Skipped, Stopped, Asking, Waiting };
     enum class Check { Go, Skip, Ask };
     Step AddLocal(const std::string& path);
     Step AddWeb(const std::string& address);
@@ -106,6 +113,7 @@ private:
     std::optional<FileEntry> askedAbout_;
     std::string askedName_;  // the name of the item that stopped at the question
     std::optional<bool> answer_;
+    bool converterWanted_ = false;
 };
 
 }  // namespace zanto

@@ -4,9 +4,11 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <filesystem>
 
+#include "common/LibraryLoader.h"
 #include "common/convert/ConverterModule.h"
 
 namespace zanto {
@@ -34,9 +36,12 @@ bool IsFile(const std::string& path) {
     return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
+std::atomic<bool> loadTried{false};
+
 ConverterLoad LoadOnce() {
     ConverterLoad load = LoadConverter(ConverterFolders());
     if (!load.api) std::fprintf(stderr, "zanto: %s\n", load.problem.c_str());
+    loadTried = true;
     return load;
 }
 
@@ -65,7 +70,7 @@ ConverterLoad LoadConverter(const std::vector<std::string>& folders) {
             continue;
         }
         // Never unloaded: FFmpeg keeps global state for the whole run.
-        void* module = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
+        void* module = OpenLibrary(path, RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
         if (!module) {
             const char* why = dlerror();
             load.problem = "the converter cannot be loaded (" + std::string(why ? why : path) + ")";
@@ -89,6 +94,8 @@ ConverterLoad LoadConverter(const std::vector<std::string>& folders) {
 const ZantoConverter* Converter() { return Loaded().api; }
 
 const std::string& ConverterProblem() { return Loaded().problem; }
+
+bool ConverterLoadTried() { return loadTried; }
 
 ConvertedMp3::~ConvertedMp3() { api_->close(stream_); }
 

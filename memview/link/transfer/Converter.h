@@ -34,6 +34,9 @@ std::vector<std::string> ConverterFolders();
 const ZantoConverter* Converter();
 // Why Converter() gave nothing; empty when it is loaded.
 const std::string& ConverterProblem();
+// Converter() has been called (the module is loaded, or known to be missing): from then on it
+// answers at once. Until then a thread that must not wait calls it on another thread first.
+bool ConverterLoadTried();
 
 // A conversion in progress: the MP3 is made as it is read.
 class ConvertedMp3 {

@@ -57,6 +57,19 @@ bool WriteCardInformation(const std::string& path, std::string* error) {
     return true;
 }
 
+// target &= bits, eight bytes at a time: one byte at a time it was the player's largest cost.
+void ClearBits(uint8_t* target, const uint8_t* bits, size_t size) {
+    size_t i = 0;
+    for (; i + 8 <= size; i += 8) {
+        uint64_t t, b;
+        std::memcpy(&t, target + i, 8);
+        std::memcpy(&b, bits + i, 8);
+        t &= b;
+        std::memcpy(target + i, &t, 8);
+    }
+    for (; i < size; ++i) target[i] &= bits[i];
+}
+
 }  // namespace
 
 bool VirtualPlayer::Create(const std::string& folder, const std::vector<uint8_t>& internalCodes,
@@ -165,33 +178,52 @@ void VirtualPlayer::OnDataByte(uint8_t byte) {
     }
 }
 
-size_t VirtualPlayer::TakeProgramStream(const RegisterAccess* run, size_t count, uint16_t base) {
-    const auto controlAddress = static_cast<uint16_t>(base + 2);
-    // A cut of the cable or the power within the run is left to the single steps.
-    const uint64_t done = reads_ + writes_;
-    const uint64_t beforeCut = deadAt_ > done ? deadAt_ - done : 0;
-    size_t pairs = count / 2;
-    if (beforeCut / 2 < pairs) pairs = static_cast<size_t>(beforeCut / 2);
-    // Locals, not members: the byte stores below would make the compiler reload every member.
-    uint8_t control = control_;
-    uint32_t fill = programFill_;
-    uint8_t last = data_;
-    size_t i = 0;
-    for (; i < pairs; ++i) {
-        const RegisterAccess& data = run[2 * i];
-        const RegisterAccess& strobe = run[2 * i + 1];
-        if (data.read || strobe.read || data.address != base || strobe.address != controlAddress ||
-            (control ^ strobe.value) != 0x04 || (strobe.value & 0x08))
-            break;
-        last = data.value;
-        control = strobe.value;
-        if (fill < kPageRawSize) programBuffer_[fill++] = last;
+size_t VirtualPlayer::TakeProgramBytes(uint8_t control, const uint8_t* bytes, size_t count) {
+    // Each byte is a data write and a control write that moves only the data strobe, as
+    // WriteRegister takes them in fast mode. A cut of the cable or the power within the run,
+    // pacing and a control latch that differs from the host's are left to the single steps.
+    if (mode_ != Mode::Fast || speedLimit_ || !answering_ || control != control_ ||
+        (control & 0x08) || count == 0)
+        return 0;
+    const size_t n = static_cast<size_t>(std::min<uint64_t>(count, OperationsBeforeCut() / 2));
+    if (n == 0) return 0;
+    // Bytes beyond the page register are dropped, as one by one.
+    const size_t room = programFill_ < kPageRawSize ? kPageRawSize - programFill_ : 0;
+    const size_t kept = std::min(n, room);
+    std::memcpy(programBuffer_ + programFill_, bytes, kept);
+    programFill_ += static_cast<uint32_t>(kept);
+    data_ = bytes[n - 1];
+    control_ = static_cast<uint8_t>(control ^ (n % 2 ? 0x04 : 0));
+    writes_ += 2 * n;
+    return n;
+}
+
+size_t VirtualPlayer::TakeReadBytes(uint8_t low, uint8_t high, uint8_t* statuses, size_t count) {
+    // Each byte: the strobe falls (the next page byte, high nibble shown), two reads, the strobe
+    // rises (low nibble shown), two reads. The page's last byte moves on to the next page and is
+    // left to the single steps, as are cuts, pacing and strobes other than the data strobe.
+    if (mode_ != Mode::Read || !pageStream_ || !answering_ || high != control_ ||
+        low != (high & ~0x04) || !(high & 0x04) || (high & 0x08) || !readBase_ ||
+        readColumn_ + 1 >= kPageRawSize)
+        return 0;
+    size_t n = std::min<size_t>(count, kPageRawSize - 1 - readColumn_);
+    n = static_cast<size_t>(std::min<uint64_t>(n, OperationsBeforeCut() / 6));
+    if (n == 0) return 0;
+    const uint8_t* page = readBase_ + readColumn_;
+    const uint8_t ready = readyBit_;
+    for (size_t i = 0; i < n; ++i) {
+        const uint8_t upper = static_cast<uint8_t>(StatusOfNibble(page[i] >> 4) | ready);
+        const uint8_t lower = static_cast<uint8_t>(StatusOfNibble(page[i] & 0x0F) | ready);
+        uint8_t* s = statuses + 4 * i;
+        s[0] = s[1] = upper;
+        s[2] = s[3] = lower;
     }
-    writes_ += 2 * i;
-    data_ = last;
-    control_ = control;
-    programFill_ = fill;
-    return 2 * i;
+    readColumn_ += static_cast<uint32_t>(n);
+    status_ = lowStatus_ = StatusOfNibble(page[n - 1] & 0x0F);
+    control_ = high;
+    writes_ += 2 * n;
+    reads_ += 4 * n;
+    return n;
 }
 
 void VirtualPlayer::OnFastByte(uint8_t byte) {
@@ -250,6 +282,7 @@ uint8_t VirtualPlayer::NextOutputByte() {
             size_t position = 0;
             VirtualFlashImage* chip = SelectedChip(position);
             readBase_ = chip ? chip->Page(position, ++readPage_) : nullptr;
+            pageStream_ = pageStream_ && readBase_;  // past the chip's last page: 0xFF follows
         }
         if (speedLimit_) Pace(1);
         return b;
@@ -321,7 +354,7 @@ void VirtualPlayer::Program() {
         }
     }
     // Programming can only clear bits.
-    for (uint32_t i = column; i < kPageRawSize; ++i) target[i] &= programBuffer_[i];
+    ClearBits(target + column, programBuffer_ + column, kPageRawSize - column);
     if (changeLog_) changeLog_->push_back(reads_ + writes_);
 }
 

@@ -16,7 +16,6 @@
 #include <vector>
 
 #include "common/Clock.h"
-#include "memview/link/format/RegisterAccess.h"
 #include "memview/link/format/FlashGeometry.h"
 #include "memview/link/virtual/VirtualFlashImage.h"
 
@@ -99,13 +98,12 @@ public:
         }
     }
 
-    // The leading accesses of a run that stream page-program bytes (a data byte, then the data
-    // strobe flipped), taken in one go with the same effect and count as one by one; returns
-    // how many were taken (0 when the run does not begin so). Addresses are absolute.
-    size_t TakeProgramBytes(const RegisterAccess* run, size_t count, uint16_t base) {
-        if (mode_ != Mode::Fast || speedLimit_ || !answering_) return 0;
-        return TakeProgramStream(run, count, base);
-    }
+    // The byte-stream runs of the port driver (PortDriver::WriteStrobedData, ReadStrobedStatus)
+    // while a page program or read streams bytes: the leading bytes of a run taken in one go,
+    // with the same effect and counts as access by access. Returns how many bytes were taken
+    // (0 when the player is not streaming so); the caller makes the rest access by access.
+    size_t TakeProgramBytes(uint8_t control, const uint8_t* bytes, size_t count);
+    size_t TakeReadBytes(uint8_t low, uint8_t high, uint8_t* statuses, size_t count);
 
     // ---- Register traffic ------------------------------------------------------------------
     uint64_t RegisterReads() const { return reads_; }
@@ -175,7 +173,6 @@ private:
     void OnCommand(uint8_t command);
     void OnDataByte(uint8_t byte);
     void OnFastByte(uint8_t byte);
-    size_t TakeProgramStream(const RegisterAccess* run, size_t count, uint16_t base);
     void OnFlashCommand(uint8_t command);
     void OnAddressByte(uint8_t byte);
     uint8_t NextOutputByte();
@@ -188,6 +185,11 @@ private:
     uint16_t SelectedLogicalBlock(uint32_t page) const;
     void CountOperation() {
         if (reads_ + writes_ > deadAt_ && !dead_) Die();
+    }
+    // Register operations still to come before the cable or the power is cut.
+    uint64_t OperationsBeforeCut() const {
+        const uint64_t done = reads_ + writes_;
+        return deadAt_ > done ? deadAt_ - done : 0;
     }
     void Die();
     void UpdateAnswering() { answering_ = !dead_ && internal_.IsOpen(); }

@@ -11,10 +11,14 @@
 #include <algorithm>
 #include <filesystem>
 #include <functional>
+#include <optional>
 
+#include "common/testing/LoadGate.h"
+#include "common/testing/MusicFixtures.h"
 #include "common/ui/CopyData.h"
 #include "common/ui/ZantoCommandRequest.h"
 #include "memview/link/device/StringTable.h"
+#include "memview/link/transfer/Converter.h"
 #include "memview/window/MediaCommand.h"
 #include "memview/window/TransferDialog.h"
 #include "memview/window/tests/MemViewFixture.h"
@@ -256,6 +260,34 @@ TEST_F(NeverWaitsTest, OpensOverwriteQuestionNamesItsEntry) {
         EXPECT_EQ(view->Device().Entry(newB)->size, 12000u);
         delete frame;
     }
+}
+
+// The first file to convert needs the converter module (some hundred libraries): the view has it
+// loaded on its device thread and the additions go on from that file once it is; the window's
+// thread never loads it.
+TEST_F(NeverWaitsTest, TheConverterIsLoadedOffTheWindowsThread) {
+    const testkit::MusicFormat& wave = testkit::MusicFormats()[5];
+    if (!testkit::HaveEncoder(wave.encoder)) GTEST_SKIP() << "ffmpeg cannot make WAVE files";
+    if (ConverterLoadTried()) GTEST_SKIP() << "the converter was loaded earlier in this process";
+    const std::string music = dir_.Path() + "/Other Song.wav";
+    ASSERT_TRUE(testkit::MakeMusic(music, wave));
+    CMediaMemoryView* view = Open(1)->Views()[0];
+    ASSERT_TRUE(Read(view));
+    testkit::LoadGate gate;
+    view->Queues().localPaths = {Mp3("a.mp3", 9000), music, Mp3("b.mp3", 9000)};
+    std::optional<bool> done;
+    ASSERT_TRUE(view->ProcessAdditions(-1, [&](bool ok) { done = ok; }));
+    EXPECT_EQ(RowNames(view), std::vector<std::string>{"a.mp3"});
+    ASSERT_TRUE(Pump([&] { return gate.Holding(); })) << "the converter is not loaded on another thread";
+    EXPECT_TRUE(view->Busy());
+    EXPECT_FALSE(done.has_value());
+    gate.Open();
+    ASSERT_TRUE(Pump([&] { return done.has_value(); }));
+    EXPECT_TRUE(*done);
+    EXPECT_EQ(RowNames(view), (std::vector<std::string>{"a.mp3", "Other Song.mp3", "b.mp3"}));
+    EXPECT_EQ(gate.OnOwnThread(), std::vector<std::string>{});
+    ASSERT_EQ(gate.OnOtherThreads().size(), 1u);
+    EXPECT_EQ(std::filesystem::path(gate.OnOtherThreads()[0]).filename(), kConverterModuleName);
 }
 
 }  // namespace

@@ -9,15 +9,10 @@
 // ZANTO_BENCH_ZANTOPLAY names another build's zantoplay (its plug-ins beside it), to compare.
 // BM_QueryExport times the query exports in-process.
 #include <benchmark/benchmark.h>
-#include <fcntl.h>
 #include <lame/lame.h>
-#include <spawn.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -30,9 +25,8 @@
 #include "common/stream/MediaFileStream.h"
 #include "plugins/contract/testing/HmaLibrary.h"
 #include "common/testing/Mp3Fixture.h"
+#include "common/testing/ProcessRun.h"
 #include "plugins/contract/HmaPlugin.h"
-
-extern char** environ;
 
 namespace {
 
@@ -122,44 +116,8 @@ const std::string& DenseFile() {
     return path;
 }
 
-struct Run {
-    double cpu = -1;  // user + system seconds of the process and its threads
-    double wall = 0;
-};
-
-// Starts a program with stdin, stdout and stderr on /dev/null and waits for it.
-Run RunProcess(const std::vector<std::string>& args, const std::vector<std::string>& extraEnv) {
-    std::vector<std::string> env;
-    for (char** e = environ; *e; ++e) env.emplace_back(*e);
-    env.insert(env.end(), extraEnv.begin(), extraEnv.end());
-    std::vector<char*> argv, envp;
-    for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    for (const auto& e : env) envp.push_back(const_cast<char*>(e.c_str()));
-    envp.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    for (int fd : {0, 1, 2}) posix_spawn_file_actions_addopen(&actions, fd, "/dev/null", fd == 0 ? O_RDONLY : O_WRONLY, 0);
-    Run run;
-    pid_t pid = 0;
-    const auto start = std::chrono::steady_clock::now();
-    if (posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), envp.data()) == 0) {
-        int status = 0;
-        rusage usage{};
-        if (wait4(pid, &status, 0, &usage) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0)
-            run.cpu = double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
-                      double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-    }
-    run.wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    posix_spawn_file_actions_destroy(&actions);
-    return run;
-}
-
-double Median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    const size_t n = v.size();
-    return n == 0 ? 0 : n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
-}
+using zanto::testkit::Median;
+using zanto::testkit::RunProcess;
 
 void BM_WholeProcessesOnADenseFile(benchmark::State& state) {
     if (std::system("command -v mpg123 >/dev/null 2>&1") != 0) {
@@ -179,7 +137,7 @@ void BM_WholeProcessesOnADenseFile(benchmark::State& state) {
     std::vector<double> ours, theirs, ratios, oursWall, theirsWall;
     for (auto _ : state) {
         for (int r = 0; r < rounds; ++r) {
-            Run a, b;
+            zanto::testkit::ProcessRun a, b;
             // Alternating order, so that neither always runs on a warmer cache.
             if (r % 2 == 0) {
                 a = RunProcess(zantoplay, zantoplayEnv);

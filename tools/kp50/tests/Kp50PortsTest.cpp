@@ -7,9 +7,11 @@
 #include <iterator>
 #include <string>
 
+#include "common/testing/MpegFixtures.h"
 #include "common/testing/TempDir.h"
 #include "common/testing/ToolRun.h"
 #include "memview/link/drivers/VirtualPortDriver.h"
+#include "memview/link/protocol/DeviceError.h"
 
 using namespace zanto;
 using namespace zanto::testkit;
@@ -62,6 +64,41 @@ TEST(Kp50Virtual, CreatesThePlayerItIsAskedFor) {
             EXPECT_EQ(std::vector<uint8_t>(card.begin() + 16, card.end()), c.cardCodes);
         }
     }
+}
+
+TEST(Kp50Virtual, ANewPlayerIsUninitializedAndCommandsOnItPointToInit) {
+    TempDir work;
+    const std::string player = work / "p";
+    ToolRun created = Kp50(work, "virtual create " + player);
+    ASSERT_EQ(created.status, 0) << created.err;
+    EXPECT_NE(created.out.find("its memory starts uninitialized: 'kp50 --virtual-player " + player +
+                               " init' initializes it ('--card init' the card)"),
+              std::string::npos)
+        << created.out;
+    const std::string mp3 = work / "b.mp3";
+    ASSERT_TRUE(WriteFile(mp3, MpegFrames(kMp3Header, 8)));
+    struct Case {
+        std::string args;
+        std::string says;  // the error, then the hint
+        std::string hint;
+    };
+    const Case cases[] = {
+        {"put " + mp3, "kp50 put: Checksum fail.\n", "kp50 put: the memory may not be initialized (a new one is not); 'kp50 init' initializes it, deleting any files on it\n"},
+        {"ls", "kp50 ls: Checksum fail.\n", "'kp50 init' initializes it"},
+        {"--card ls", "kp50 ls: Checksum fail.\n", "'kp50 --card init' initializes it"},
+    };
+    for (const Case& c : cases) {
+        ToolRun r = Kp50(work, "--virtual-player " + player + " " + c.args);
+        EXPECT_EQ(r.status, 10 + int(DeviceError::PageChecksum)) << c.args << ": " << r.err;
+        const size_t error = r.err.find(c.says);
+        EXPECT_NE(error, std::string::npos) << c.args << ": " << r.err;
+        EXPECT_NE(r.err.find(c.hint, error), std::string::npos) << c.args << ": " << r.err;
+    }
+    // Initialized, the memory takes the file and says nothing more.
+    ASSERT_EQ(Kp50(work, "--virtual-player " + player + " init --yes").status, 0);
+    ToolRun put = Kp50(work, "--virtual-player " + player + " put " + mp3);
+    EXPECT_EQ(put.status, 0) << put.err;
+    EXPECT_EQ(put.err.find("initialized"), std::string::npos) << put.err;
 }
 
 TEST(Kp50Virtual, RefusesBadRequestsAndKeepsAnExistingPlayer) {

@@ -57,6 +57,11 @@ struct PlayerKeysTest : ::testing::Test {
         options.frameWindows = {{QStringLiteral("Playlist"), 2}};  // as the main frame lists its windows
         view = std::make_unique<CPlayerView>(queue, &frame, options);
         view->InitialUpdate();
+        // The host has scanned the plug-ins on its thread.
+        ASSERT_TRUE(WaitFor([&] {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+            return view->PluginsKnown();
+        }));
         for (const char* name : {"a.mp3", "b.mp3", "c.mp3"}) queue.Add(dir / name);
         view->UpdateControls();  // what timer 101 does: the buttons follow the queue
         frame.resize(view->size());

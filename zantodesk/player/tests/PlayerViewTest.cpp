@@ -1,6 +1,7 @@
 // The player driven through its own commands, with the real decoder plug-ins on generated files.
 #include <gtest/gtest.h>
 
+#include <QFileDialog>
 #include <QMimeData>
 #include <QTest>
 #include <QUrl>
@@ -13,6 +14,7 @@
 #include "common/Settings.h"
 #include "common/testing/DiskAudio.h"
 #include "common/testing/DropAnswers.h"
+#include "common/testing/LoadGate.h"
 #include "common/testing/Mp3Fixture.h"
 #include "common/testing/QtApp.h"
 #include "common/testing/ScopedVariable.h"
@@ -87,12 +89,18 @@ struct PlayerViewTest : ::testing::Test {
     }
     void TearDown() override { view.reset(); }
 
-    void MakeView(const std::string& pluginFolder = "") {
+    void MakeView(const std::string& pluginFolder = "", bool waitForPlugins = true) {
         PlayerViewOptions options;
         options.pluginFolder = pluginFolder.empty() ? plugins : pluginFolder;
         options.prompt = &prompt;
         view = std::make_unique<CPlayerView>(queue, &frame, options);
         view->InitialUpdate();
+        if (!waitForPlugins) return;
+        // The host has scanned the plug-ins on its thread.
+        ASSERT_TRUE(WaitFor([&] {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+            return view->PluginsKnown();
+        }));
     }
     void Queue(std::initializer_list<const char*> names) {
         for (const char* n : names) queue.Add(dir / n);
@@ -132,6 +140,11 @@ struct PlayerViewTest : ::testing::Test {
         ASSERT_TRUE(Settle());
     }
     QString Title() const { return view->Display().Title(); }
+    // As at the first start: no filter text stored, no plug-in cache.
+    void ForgetPlugins() {
+        settings::WriteSfmt("");
+        fs::remove(dir / "plugins.cache");
+    }
 };
 
 TEST_F(PlayerViewTest, AFileThatCannotOpenAsksString20AndYesGoesOnWithTheFileAfterIt) {
@@ -230,6 +243,142 @@ TEST_F(PlayerViewTest, ThePlugInIsCalledOnlyFromItsOwnThread) {
     EXPECT_EQ(last, "plug-in host\tunload");
     for (const char* call : {"Open", "Play", "Pause", "SetPos 500", "GetState", "Stop", "Clear"})
         EXPECT_EQ(calls.count(call), 1u) << call;
+}
+
+// At the first start the host probes every plug-in, loading its library: that happens on the
+// plug-in thread while the window is up. Whatever arrives meanwhile that needs the plug-ins is
+// taken at once and goes on when their answers are in.
+TEST_F(PlayerViewTest, AtTheFirstStartThePlugInsAreProbedOffTheInterfaceThreadAndRequestsWaitForThem) {
+    const std::string a = dir / "long.mp3";  // it plays on until the test has looked
+    ASSERT_TRUE(WriteSineMp3(a, {30.0, 22050, 1, 32}));
+    const std::vector<char> block = BuildFileListBlock({a});
+    struct Request {
+        const char* name;
+        bool commandLine;  // the file is queued before the window is made
+        std::function<void()> send;
+    };
+    const Request requests[] = {
+        {"files from the command line", true, [&] { view->StartQueued(); }},
+        {"play request", false, [&] {
+             ui::MxEvent play(ui::kMxPlayFiles, 0, reinterpret_cast<intptr_t>(block.data()));
+             QCoreApplication::sendEvent(view.get(), &play);
+         }},
+        {"media control", false, [&] { EXPECT_TRUE(view->Control().OpenFile(QString::fromStdString(a))); }},
+        {"drop", false, [&] {
+             QMimeData data;
+             data.setUrls({QUrl::fromLocalFile(QString::fromStdString(a))});
+             EXPECT_EQ(testkit::DragAndDrop(view.get(), &data, QPoint(5, 5), Qt::CopyAction).drop, Qt::CopyAction);
+         }},
+    };
+    for (const Request& r : requests) {
+        SCOPED_TRACE(r.name);
+        ForgetPlugins();
+        queue.Clear();
+        if (r.commandLine) queue.Add(a);
+        LoadGate gate;
+        MakeView(plugins, false);
+        ASSERT_TRUE(WaitFor([&] { return gate.Holding(); })) << "no probe on another thread";
+        r.send();
+        QCoreApplication::processEvents();
+        EXPECT_FALSE(view->PluginsKnown());
+        EXPECT_EQ(view->State(), CPlayerView::kStopped);
+        gate.Open();
+        ASSERT_TRUE(WaitFor([&] {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+            return view->PluginsKnown();
+        }));
+        ASSERT_TRUE(Settle());
+        EXPECT_EQ(view->State(), CPlayerView::kPlaying);
+        EXPECT_EQ(Title(), QStringLiteral("1. long"));
+        EXPECT_EQ(gate.OnOwnThread(), std::vector<std::string>{});
+        EXPECT_EQ(fs::path(gate.OnOtherThreads().front()).parent_path(), plugins);
+        view.reset();
+    }
+}
+
+// The Open dialog lists the plug-ins' file kinds: pressed (twice) during the first start's probe,
+// one dialog opens once their answers are in.
+TEST_F(PlayerViewTest, OpenDuringTheFirstStartProbeOpensOnceThePlugInsAreKnown) {
+    ForgetPlugins();
+    LoadGate gate;
+    MakeView(plugins, false);
+    ASSERT_TRUE(WaitFor([&] { return gate.Holding(); })) << "no probe on another thread";
+    view->OnCommand(CPlayerView::kIdOpen);
+    view->OnCommand(CPlayerView::kIdOpen);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(frame.findChildren<QFileDialog*>().isEmpty());
+    gate.Open();
+    ASSERT_TRUE(WaitFor([&] {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        return !frame.findChildren<QFileDialog*>().isEmpty();
+    }));
+    const QList<QFileDialog*> dialogs = frame.findChildren<QFileDialog*>();
+    ASSERT_EQ(dialogs.size(), 1);
+    const QStringList filters = dialogs.front()->nameFilters();
+    ASSERT_EQ(filters.size(), 3) << filters.join(QStringLiteral(" ; ")).toStdString();
+    EXPECT_TRUE(filters[0].contains(QStringLiteral("*.mp3"))) << filters[0].toStdString();
+    EXPECT_TRUE(filters[1].contains(QStringLiteral("*.wav"))) << filters[1].toStdString();
+    EXPECT_TRUE(filters[2].startsWith(QStringLiteral("All Files"))) << filters[2].toStdString();
+    dialogs.front()->reject();
+}
+
+namespace {
+
+std::string PcmWave() {
+    auto le = [](uint32_t v, int bytes) {
+        std::string out;
+        for (int i = 0; i < bytes; ++i) out += char(v >> (8 * i) & 0xFF);
+        return out;
+    };
+    const std::string samples(8820, '\x10');
+    const std::string fmt = le(1, 2) + le(1, 2) + le(22050, 4) + le(44100, 4) + le(2, 2) + le(16, 2);
+    const std::string body = "WAVEfmt " + le(16, 4) + fmt + "data" + le(uint32_t(samples.size()), 4) + samples;
+    return "RIFF" + le(uint32_t(body.size()), 4) + body;
+}
+
+}  // namespace
+
+// The plug-in chosen for a file is the same whether the first start's probe has just answered or
+// the stored filter text and the plug-in cache spared it.
+TEST_F(PlayerViewTest, TheFirstStartChoosesTheSamePlugInsAsAWarmStart) {
+    std::ofstream(dir / "tone.wav", std::ios::binary) << PcmWave();
+    fs::copy_file(dir / "a.mp3", dir / "tone.dat");
+    std::ofstream(dir / "empty.mp3").close();
+    struct Choice {
+        const char* file;
+        int32_t result;
+        const char* plugin;  // empty: none
+    };
+    const Choice expected[] = {
+        {"a.mp3", 1, "mpegaud.hma"}, {"tone.wav", 1, "pcmwave.hma"}, {"tone.dat", 1, "mpegaud.hma"},
+        {"broken.mp3", 0, ""},       {"empty.mp3", 0, ""},
+    };
+    auto choices = [&] {
+        std::vector<std::pair<int32_t, std::string>> got;
+        for (const Choice& c : expected) {
+            int32_t result = -1;
+            std::string plugin;
+            EXPECT_TRUE(OnHost([&](PluginHost& host) {
+                result = host.OpenFile(dir / c.file);
+                plugin = fs::path(host.ChosenPlugin()).filename().string();
+                host.Close();
+            }));
+            got.emplace_back(result, plugin);
+        }
+        return got;
+    };
+    ForgetPlugins();
+    MakeView();
+    const auto cold = choices();
+    view.reset();
+    ASSERT_FALSE(settings::ReadSfmt().empty());
+    MakeView();
+    const auto warm = choices();
+    for (size_t i = 0; i < std::size(expected); ++i) {
+        const Choice& c = expected[i];
+        EXPECT_EQ(cold[i], std::make_pair(c.result, std::string(c.plugin))) << c.file << ", first start";
+        EXPECT_EQ(warm[i], cold[i]) << c.file << ", warm start";
+    }
 }
 
 // What follows the end of an item in each mode that does not pick at random: the plug-in is a

@@ -1,5 +1,5 @@
-// Speed of the desktop program: start-up to the first paint of the player with the plug-ins
-// scanned; the whole process's CPU and memory while it plays an MP3; the player's timers alone;
+// Speed of the desktop program: start-up to the first paint of the player (the whole process; the
+// main window in process at the first start, and when the plug-ins' answers are in); the whole process's CPU and memory while it plays an MP3; the player's timers alone;
 // the longest stall of the event loop while Next is pressed; the answer to a play request while a
 // question is up.
 // The platform is the one in QT_QPA_PLATFORM (offscreen when unset; "xcb" with DISPLAY for Xvfb).
@@ -17,6 +17,7 @@
 #include <filesystem>
 #include <fstream>
 #include <set>
+#include <optional>
 #include <sstream>
 #include <thread>
 
@@ -47,10 +48,19 @@ const char* Platform() {
     return p != nullptr && *p ? p : "offscreen";
 }
 
-// Starts zantodesk with its own folders; extra environment entries as "NAME=value".
-pid_t Spawn(const TempDir& dir, const std::vector<std::string>& args, const std::vector<std::string>& extraEnv) {
+// The program measured: ZANTODESK_PROGRAM when set (another build, to compare), else this build's.
+const char* Program() {
+    const char* p = std::getenv("ZANTODESK_PROGRAM");
+    return p != nullptr && *p ? p : ZANTODESK_PATH;
+}
+
+// Starts zantodesk with its own folders; extra environment entries as "NAME=value"; its standard
+// output goes to out when given.
+pid_t Spawn(const TempDir& dir, const std::vector<std::string>& args, const std::vector<std::string>& extraEnv,
+            int out = -1) {
     const pid_t pid = fork();
     if (pid != 0) return pid;
+    if (out >= 0) ::dup2(out, 1);
     fs::create_directories(dir / "run");
     ::chmod((dir / "run").c_str(), 0700);
     setenv("ZANTO_RUNTIME_DIR", (dir / "run").c_str(), 1);
@@ -61,25 +71,38 @@ pid_t Spawn(const TempDir& dir, const std::vector<std::string>& args, const std:
     setenv("SDL_AUDIODRIVER", "disk", 1);
     setenv("SDL_DISKAUDIOFILE", "/dev/null", 1);
     for (const std::string& e : extraEnv) putenv(strdup(e.c_str()));
-    std::vector<char*> argv{const_cast<char*>(ZANTODESK_PATH)};
+    std::vector<char*> argv{const_cast<char*>(Program())};
     for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
     const int devnull = ::open("/dev/null", O_WRONLY);
     ::dup2(devnull, 2);
-    ::execv(ZANTODESK_PATH, argv.data());
+    ::execv(Program(), argv.data());
     _exit(127);
 }
 
+// Each repetition is a first start (fresh settings: no filter text stored, no plug-in cache).
+// The time is exec until the program says it painted; the counter is exec until it has ended,
+// which waits for the plug-in probe still running.
 void StartUpToFirstPaint(benchmark::State& state) {
     TempDir dir;
     for (auto _ : state) {
+        int pipe[2];
+        if (::pipe(pipe) != 0) state.SkipWithError("no pipe");
         const auto start = std::chrono::steady_clock::now();
-        const pid_t pid = Spawn(dir, {}, {"ZANTO_QUIT_WHEN_PAINTED=1"});
+        const pid_t pid = Spawn(dir, {}, {"ZANTO_QUIT_WHEN_PAINTED=1"}, pipe[1]);
+        ::close(pipe[1]);
+        std::string said;
+        char c = 0;
+        while (said.find("painted") == std::string::npos && ::read(pipe[0], &c, 1) == 1) said += c;
+        const auto painted = std::chrono::steady_clock::now();
+        ::close(pipe[0]);
         int status = 0;
         ::waitpid(pid, &status, 0);
         const auto end = std::chrono::steady_clock::now();
-        if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) state.SkipWithError("zantodesk did not start");
-        state.SetIterationTime(std::chrono::duration<double>(end - start).count());
+        if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 || said.find("painted") == std::string::npos)
+            state.SkipWithError("zantodesk did not start");
+        state.SetIterationTime(std::chrono::duration<double>(painted - start).count());
+        state.counters["until_ended_ms"] = std::chrono::duration<double, std::milli>(end - start).count();
     }
 }
 BENCHMARK(StartUpToFirstPaint)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(15)->ReportAggregatesOnly(true);
@@ -178,6 +201,13 @@ QApplication& BenchApp() {
     return *app;
 }
 
+double Median(std::vector<double> values) {
+    if (values.empty()) return 0;
+    std::sort(values.begin(), values.end());
+    const size_t n = values.size();
+    return n % 2 == 1 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
 // A plug-in folder with the MPEG plug-in and settings of its own in dir.
 void PrepareFolder(const TempDir& dir) {
     fs::create_directories(dir / "Plug-in");
@@ -202,8 +232,65 @@ struct BenchPlayer {
         view = std::make_unique<zanto::player::CPlayerView>(queue, &frame, options);
         view->InitialUpdate();
         frame.show();
+        while (!view->PluginsKnown()) QApplication::processEvents(QEventLoop::WaitForMoreEvents);
     }
 };
+
+// The main frame on dir's plug-in folder, every question answered No.
+zanto::shell::MainFrameOptions FrameOptions(const TempDir& dir, AnswerNo& noPrompt) {
+    zanto::shell::MainFrameOptions options;
+    options.pluginFolder = dir / "Plug-in";
+    options.playerPrompt = &noPrompt;
+    return options;
+}
+
+// Notes the first paint of the widget it watches.
+class FirstPaint : public QObject {
+public:
+    using QObject::QObject;
+    std::optional<std::chrono::steady_clock::time_point> at;
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Paint && !at) at = std::chrono::steady_clock::now();
+        return QObject::eventFilter(watched, event);
+    }
+};
+
+// The main window made at the first start (no filter text stored, no plug-in cache) with the
+// program's plug-ins in its folder: the time from constructing it until its first paint, and
+// until the plug-ins' answers are in (the Open dialog's filter, playing a file). The libraries stay
+// in the page cache between rounds; each round probes them afresh.
+void MainWindowToFirstPaintAtFirstStart(benchmark::State& state) {
+    BenchApp();
+    const fs::path programPlugins = fs::path(Program()).parent_path() / "Plug-in";
+    std::vector<double> painted, known;
+    for (auto _ : state) {
+        TempDir dir;
+        fs::copy(programPlugins, dir / "Plug-in");
+        setenv("ZANTO_SETTINGS", (dir / "settings.reg").c_str(), 1);
+        zanto::shell::TheWindowKinds() = {};
+        zanto::player::PlayQueue queue;
+        AnswerNo noPrompt;
+        const zanto::shell::MainFrameOptions options = FrameOptions(dir, noPrompt);
+        const auto start = std::chrono::steady_clock::now();
+        zanto::shell::CMainFrame frame(queue, options);
+        FirstPaint paint;
+        frame.View()->installEventFilter(&paint);
+        frame.show();
+        while (!paint.at || !frame.View()->PluginsKnown()) QApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        const auto end = std::chrono::steady_clock::now();
+        state.SetIterationTime(std::chrono::duration<double>(*paint.at - start).count());
+        painted.push_back(std::chrono::duration<double, std::milli>(*paint.at - start).count());
+        known.push_back(std::chrono::duration<double, std::milli>(end - start).count());
+    }
+    // The first round also loads the plug-ins' own libraries (FFmpeg's, FluidSynth) for the first
+    // time in the process, as a program's first start does.
+    state.counters["first_round_paint_ms"] = painted.front();
+    state.counters["first_round_known_ms"] = known.front();
+    state.counters["paint_median_ms"] = Median(painted);
+    state.counters["plugins_known_median_ms"] = Median(known);
+}
+
+BENCHMARK(MainWindowToFirstPaintAtFirstStart)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(9);
 
 // The calling thread's time on a CPU and time waiting for one (ready to run while the cores ran
 // other work), in ms, as the scheduler counts them.
@@ -266,13 +353,6 @@ Gaps LongestGaps(int ms, const std::function<void()>& during = {}) {
     return gaps;
 }
 
-double Median(std::vector<double> values) {
-    if (values.empty()) return 0;
-    std::sort(values.begin(), values.end());
-    const size_t n = values.size();
-    return n % 2 == 1 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
-}
-
 // Five Nexts pressed 150 ms apart on a list of five MP3s while it plays, in the main window: the
 // longest time the window could not answer (each Next closes one item and opens the next). Each
 // round follows a round of the same length without a press, which shows what the machine alone
@@ -286,10 +366,7 @@ void LongestGapWhileNextIsPressed(benchmark::State& state) {
     zanto::shell::TheWindowKinds() = {};
     zanto::player::PlayQueue queue;
     AnswerNo noPrompt;
-    zanto::shell::MainFrameOptions options;
-    options.pluginFolder = dir / "Plug-in";
-    options.playerPrompt = &noPrompt;
-    zanto::shell::CMainFrame frame(queue, options);
+    zanto::shell::CMainFrame frame(queue, FrameOptions(dir, noPrompt));
     frame.show();
     zanto::player::CPlayerView& view = *frame.View();
     for (int i = 0; i < 5; ++i) {

@@ -10,7 +10,9 @@
 #include <fstream>
 #include <thread>
 
+#include "common/Settings.h"
 #include "common/testing/DiskAudio.h"
+#include "common/testing/LoadGate.h"
 #include "common/testing/Mp3Fixture.h"
 #include "common/testing/QtApp.h"
 #include "common/testing/ScopedVariable.h"
@@ -106,6 +108,14 @@ struct InteractionTest : ::testing::Test {
         fs::copy_file(MPEGAUD_PLUGIN, dir / "Plug-in/mpegaud.hma");
         for (const char* name : {"a.mp3", "b.mp3", "c.mp3"}) ASSERT_TRUE(WriteSineMp3(dir / name, {30.0, 22050, 1, 32}));
         std::ofstream(dir / "empty.mp3").close();
+        StartProgram();
+        // The most boxes ever up at once.
+        QObject::connect(&boxWatch, &QTimer::timeout, [this] { mostBoxes = std::max(mostBoxes, Boxes().size()); });
+        boxWatch.start(5);
+    }
+    void TearDown() override { EndProgram(); }
+    // The main frame, serving the socket.
+    void StartProgram() {
         MainFrameOptions options;
         options.pluginFolder = dir / "Plug-in";
         frame = std::make_unique<CMainFrame>(queue, options);
@@ -113,11 +123,8 @@ struct InteractionTest : ::testing::Test {
         relay = std::make_unique<RequestRelay>(*frame);
         server = std::make_unique<CommandServer>(*relay);
         ASSERT_TRUE(server->Listen(QString::fromStdString(socket)));
-        // The most boxes ever up at once.
-        QObject::connect(&boxWatch, &QTimer::timeout, [this] { mostBoxes = std::max(mostBoxes, Boxes().size()); });
-        boxWatch.start(5);
     }
-    void TearDown() override {
+    void EndProgram() {
         skin::CloseOpenMessageBoxes();
         server.reset();
         relay.reset();
@@ -179,6 +186,29 @@ TEST_F(InteractionTest, PlayRequestsAreAnsweredAtOnceWhileAQuestionIsUpAndSender
     ASSERT_TRUE(m);
     EXPECT_EQ(m->a, 1u);
     EXPECT_TRUE(PumpUntil([&] { return Playing(QStringLiteral("1. a")); }));
+}
+
+// At the first start the plug-ins are probed on the plug-in thread while the window is up. A play
+// request that arrives meanwhile is answered at once; its files play once the probe is in.
+TEST_F(InteractionTest, APlayRequestDuringTheFirstStartProbeIsAnsweredAtOnceAndPlaysAfterIt) {
+    EndProgram();
+    settings::WriteSfmt("");
+    fs::remove(dir / "plugins.cache");
+    LoadGate gate;
+    StartProgram();
+    ASSERT_TRUE(PumpUntil([&] { return gate.Holding(); })) << "no probe on another thread";
+    CommandClient client;
+    SendPlay(client, {dir / "a.mp3"});
+    const auto answer = PumpRead(client);
+    ASSERT_TRUE(answer);
+    EXPECT_EQ(answer->a, 1u);
+    EXPECT_TRUE(gate.Holding());
+    EXPECT_FALSE(View().PluginsKnown());
+    EXPECT_EQ(QueuePaths(), std::vector<std::string>{fs::canonical(dir / "a.mp3").string()});
+    EXPECT_EQ(View().State(), player::CPlayerView::kStopped);
+    gate.Open();
+    EXPECT_TRUE(PumpUntil([&] { return Playing(QStringLiteral("1. a")); }));
+    EXPECT_EQ(gate.OnOwnThread(), std::vector<std::string>{});
 }
 
 // Yes answers for the entry the question named. What changed the queue meanwhile differs.
