@@ -251,7 +251,6 @@ TEST_F(PlayerViewTest, ThePlugInIsCalledOnlyFromItsOwnThread) {
 TEST_F(PlayerViewTest, AtTheFirstStartThePlugInsAreProbedOffTheInterfaceThreadAndRequestsWaitForThem) {
     const std::string a = dir / "long.mp3";  // it plays on until the test has looked
     ASSERT_TRUE(WriteSineMp3(a, {30.0, 22050, 1, 32}));
-    const std::vector<char> block = BuildFileListBlock({a});
     struct Request {
         const char* name;
         bool commandLine;  // the file is queued before the window is made
@@ -260,7 +259,7 @@ TEST_F(PlayerViewTest, AtTheFirstStartThePlugInsAreProbedOffTheInterfaceThreadAn
     const Request requests[] = {
         {"files from the command line", true, [&] { view->StartQueued(); }},
         {"play request", false, [&] {
-             ui::MxEvent play(ui::kMxPlayFiles, 0, reinterpret_cast<intptr_t>(block.data()));
+             ui::MxPlayFilesEvent play(ui::kMxPlayFiles, {.paths = {a}});
              QCoreApplication::sendEvent(view.get(), &play);
          }},
         {"media control", false, [&] { EXPECT_TRUE(view->Control().OpenFile(QString::fromStdString(a))); }},
