@@ -1,16 +1,9 @@
 #pragma once
-// The record another program's request arrives in (kind, size, bytes), as the command socket hands
-// it to the windows: the player takes file lists from it, the player-memory window its commands.
-// The bytes belong to the sender and are valid only during the call that receives the record.
+// The kinds of record another program's request arrives in on the command socket: the player takes
+// file lists, the player-memory window its commands.
 #include <cstdint>
 
 namespace zanto::ui {
-
-struct CopyDataRecord {
-    uint32_t kind = 0;
-    uint32_t size = 0;
-    const void* data = nullptr;
-};
 
 // Kind of a player-memory command record, and that record's size.
 inline constexpr uint32_t kMediaCopyDataId = 0x1234;

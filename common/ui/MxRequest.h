@@ -10,6 +10,11 @@
 
 namespace zanto::ui {
 
+// The answer of a request that has none to give.
+struct NoAnswer {
+    bool operator==(const NoAnswer&) const = default;
+};
+
 template <class Request, class Answer>
 class MxRequestEvent : public QEvent {
 public:

@@ -13,7 +13,7 @@ inline constexpr std::string_view kMxListCtrlEx = "MxListCtrlEx";
 inline constexpr std::string_view kMxZantoInterface = "MxZantoInterface";
 inline constexpr std::string_view kMxZantoCommandStatus = "MxZantoCommandStatus";
 // The answer to a "MxZantoInterface" command that needed the player first: sent to the command's
-// sender (wParam = the answer word) when the work has ended.
+// client when the work has ended (ZantoCommandRequest.h).
 inline constexpr std::string_view kMxZantoCommandAnswer = "MxZantoCommandAnswer";
 
 // Numbers are handed out upwards from here; Qt's own registrations count down from 65535 and the

@@ -7,7 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "common/ui/MxEvent.h"
+#include "common/ui/ZantoCommandRequest.h"
 #include "memview/link/transfer/TransferBatches.h"
 #include "memview/window/MediaCommand.h"
 #include "memview/window/MediaMemoryFrm.h"
@@ -35,7 +35,7 @@ private:
             if (sent) return;
             sent = true;
             if (QObject* to = sender.data())
-                QCoreApplication::postEvent(to, new ui::MxEvent(ui::kMxZantoCommandAnswer, word, 0));
+                QCoreApplication::postEvent(to, new ui::MxZantoCommandAnswerEvent(ui::kMxZantoCommandAnswer, {word}));
         }
         QPointer<QObject> sender;
         bool sent = false;

@@ -5,10 +5,9 @@
 #include <QPainter>
 #include <QWindowStateChangeEvent>
 
-#include "common/ui/CopyData.h"
-#include "common/ui/MxEvent.h"
 #include "common/ui/SkinCallbacks.h"
 #include "common/ui/TextUtil.h"
+#include "common/ui/ZantoCommandRequest.h"
 #include "memview/link/device/StringTable.h"
 #include "memview/window/MediaMemoryView.h"
 #include "memview/window/MemViewExports.h"
@@ -114,18 +113,16 @@ void CMediaMemoryFrm::TransferEnded(DeviceError error) {
     const uint16_t code = static_cast<uint16_t>(error);
     const uint32_t kind = (error != DeviceError::None && error != DeviceError::Cancelled) ? 4 : 2;
     if (QObject* sender = sender_.data())
-        QCoreApplication::postEvent(sender, new ui::MxEvent(ui::kMxZantoCommandStatus, (uint32_t(code) << 16) | kind, 0));
+        QCoreApplication::postEvent(sender, new ui::MxZantoCommandStatusEvent(ui::kMxZantoCommandStatus, {(uint32_t(code) << 16) | kind}));
     sender_.clear();
 }
 
 bool CMediaMemoryFrm::event(QEvent* e) {
-    if (ui::MxEvent::Is(e, ui::kMxZantoInterface)) {
-        auto* mx = static_cast<ui::MxEvent*>(e);
-        const auto* record = reinterpret_cast<const ui::CopyDataRecord*>(mx->lParam);
-        std::optional<uint32_t> answer = 0;
-        if (record != nullptr)
-            answer = HandleCommand(reinterpret_cast<QObject*>(mx->wParam), record->data, record->kind, record->size);
-        mx->result = answer ? static_cast<intptr_t>(*answer) : ui::kMxAnswerLater;
+    if (auto* command = ui::MxZantoInterfaceEvent::As(e, ui::kMxZantoInterface)) {
+        const ui::ZantoCommandRequest& r = command->request;
+        const std::optional<uint32_t> answer =
+            HandleCommand(r.client.data(), r.record.constData(), r.kind, static_cast<uint32_t>(r.record.size()));
+        command->answer = answer ? ui::ZantoCommandAnswer{*answer} : ui::kMxAnswerLater;
         return true;
     }
     return QWidget::event(e);

@@ -12,7 +12,6 @@
 #include "common/ui/FlatHeader.h"
 #include "common/ui/KeyboardNavigation.h"
 #include "common/ui/MarginLabel.h"
-#include "common/ui/MxEvent.h"
 #include "common/ui/MxListCtrlEx.h"
 #include "common/ui/SkinApply.h"
 #include "common/ui/TextUtil.h"

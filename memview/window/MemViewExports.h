@@ -51,8 +51,7 @@ __attribute__((visibility("default"))) uint32_t FindMxDevice(void* reserved);
 
 }  // extern "C"
 
-// "MxZantoInterface" sent to a frame carries wParam = the sender (a QObject* that receives the
-// "MxZantoCommandStatus" event at the end of a relayed download; the frame holds it weakly) and
-// lParam = a const zanto::ui::CopyDataRecord*; the frame answers in MxEvent::result, or, for a
-// command that needs the player first (result kMxAnswerLater), later with "MxZantoCommandAnswer"
-// sent to the sender (wParam = the answer word).
+// A frame takes another program's commands as "MxZantoInterface" (zanto::ui::MxZantoInterfaceEvent,
+// common/ui/ZantoCommandRequest.h): it answers in the event, or, for a command that needs the
+// player first (kMxAnswerLater), later with "MxZantoCommandAnswer" to the request's client, which
+// also receives "MxZantoCommandStatus" at the end of a download the command started.

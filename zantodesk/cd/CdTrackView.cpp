@@ -9,8 +9,8 @@
 
 #include "common/ui/BitmapButton.h"
 #include "common/ui/KeyboardNavigation.h"
-#include "common/ui/MxEvent.h"
 #include "common/ui/MxListCtrlEx.h"
+#include "common/ui/PlayFilesRequest.h"
 #include "common/ui/SkinApply.h"
 #include "common/ui/WindowShape.h"
 #include "resources/ids/ResourceIds.h"
@@ -228,12 +228,9 @@ void CdTrackView::Play(const std::vector<int>& chosen) {
     if (!MainEnabled()) return;
     const std::vector<std::string> paths =
         WriteTrackFiles(trackFolder_, table_, chosen, info_.discId, info_.firstTrackStart, true);
-    std::string block;
-    for (const std::string& p : paths) block.append(p).push_back('\0');
-    block.push_back('\0');
     if (!paths.empty()) {
-        ui::MxEvent message(ui::kMxPlayFiles, 0, reinterpret_cast<intptr_t>(block.data()));
-        QCoreApplication::sendEvent(mainFrame_, &message);
+        ui::MxPlayFilesEvent play(ui::kMxPlayFiles, {.paths = paths});
+        QCoreApplication::sendEvent(mainFrame_, &play);
     }
 }
 

@@ -18,12 +18,11 @@
 #include "common/ui/BitmapButton.h"
 #include "common/ui/BitmapSlider.h"
 #include "common/ui/DropAction.h"
-#include "common/ui/MxEvent.h"
+#include "common/ui/PlayFilesRequest.h"
 #include "common/ui/SkinApply.h"
 #include "common/ui/WindowShape.h"
 #include "common/ui/FileFilter.h"
 #include "common/ui/KeyboardNavigation.h"
-#include "zantodesk/player/FileListBlock.h"
 #include "zantodesk/player/PlayerControlAdapter.h"
 #include "zantodesk/player/PlayerKeys.h"
 #include "zantodesk/player/PlayerReader.h"
@@ -451,16 +450,15 @@ void CPlayerView::RunOptions() {
 }
 
 bool CPlayerView::event(QEvent* event) {
-    if (ui::MxEvent::Is(event, ui::kMxPlayFiles)) {
-        auto* mx = static_cast<ui::MxEvent*>(event);
-        if (mx->wParam == 0) {
-            if (mx->lParam != 0) ReplaceQueue(ParseFileListBlock(reinterpret_cast<const char*>(mx->lParam)));
+    if (auto* play = ui::MxPlayFilesEvent::As(event, ui::kMxPlayFiles)) {
+        const ui::PlayFilesRequest& request = play->request;
+        if (request.action == ui::PlayFilesRequest::Action::Play) {
+            if (!request.paths.empty()) ReplaceQueue(request.paths);
             Start();
-        } else if (mx->wParam == 1 && State() != kStopped) {
+        } else if (State() != kStopped) {
             playback_->Stop();
             OnCommand(kIdPlay);
         }
-        mx->result = 0;
         return true;
     }
     return QWidget::event(event);

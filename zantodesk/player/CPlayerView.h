@@ -72,8 +72,8 @@ public:
     // The start message: stop, then play from the first marked entry (when plug-ins exist).
     // Before the plug-ins are known it waits for them.
     void Start();
-    // "MxPlayFiles" with a file list: the queue becomes these files (a playlist file adds its
-    // entries), then the start message.
+    // "MxPlayFiles" with files: the queue becomes these files (a playlist file adds its entries),
+    // then the start message.
     void PlayFiles(const std::vector<std::string>& paths);
     void SetMode(PlayMode mode);
 

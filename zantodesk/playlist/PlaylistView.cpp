@@ -22,8 +22,8 @@
 #include "common/ui/FileFilter.h"
 #include "common/ui/IconClickRequest.h"
 #include "common/ui/LatchButton.h"
-#include "common/ui/MxEvent.h"
 #include "common/ui/MxListCtrlEx.h"
+#include "common/ui/PlayFilesRequest.h"
 #include "common/ui/SkinApply.h"
 #include "common/ui/WindowShape.h"
 #include "resources/Pictures.h"
@@ -231,7 +231,7 @@ void PlaylistView::New() {
     queue_.Clear();
     files_.SetCurrentFile({});
     SyncRows(kFillSliceRows);
-    PostToMain(ui::kMxPlayFiles, 1, 0);
+    RestartPlayer();
 }
 
 void PlaylistView::Open() {
@@ -284,7 +284,7 @@ void PlaylistView::Remove() {
     FillAllRows();
     const std::vector<int> rows = SelectedRows();
     const int current = queue_.CurrentEntry();
-    if (std::binary_search(rows.begin(), rows.end(), current)) PostToMain(ui::kMxPlayFiles, 1, 0);
+    if (std::binary_search(rows.begin(), rows.end(), current)) RestartPlayer();
     // From the bottom, so the entries still to go keep their indices.
     for (auto it = rows.rbegin(); it != rows.rend(); ++it) queue_.Remove(*it, player::IndexKind::ByEntry);
     SyncRows(kFillSliceRows);
@@ -299,8 +299,8 @@ void PlaylistView::Play() {
         SelectMarkedRows();
     }
     if (mainFrame_ != nullptr) {
-        ui::MxEvent message(ui::kMxPlayFiles, 0, 0);
-        QCoreApplication::sendEvent(mainFrame_, &message);
+        ui::MxPlayFilesEvent play(ui::kMxPlayFiles, {.action = ui::PlayFilesRequest::Action::Play});
+        QCoreApplication::sendEvent(mainFrame_, &play);
     }
 }
 
@@ -412,8 +412,9 @@ bool PlaylistView::IconClicked(int row) {
 
 bool PlaylistView::MainEnabled() const { return mainFrame_ != nullptr && mainFrame_->isEnabled(); }
 
-void PlaylistView::PostToMain(std::string_view name, uintptr_t wParam, intptr_t lParam) {
-    if (mainFrame_ != nullptr) QCoreApplication::postEvent(mainFrame_, new ui::MxEvent(name, wParam, lParam));
+void PlaylistView::RestartPlayer() {
+    if (mainFrame_ != nullptr)
+        QCoreApplication::postEvent(mainFrame_, new ui::MxPlayFilesEvent(ui::kMxPlayFiles, {.action = ui::PlayFilesRequest::Action::Restart}));
 }
 
 void PlaylistView::CreateFrame(const ui::CreateFrameRequest& request) {

@@ -129,7 +129,9 @@ private:
     void SelectMarkedRows();
     std::vector<int> SelectedRows() const;
     bool MainEnabled() const;
-    void PostToMain(std::string_view name, uintptr_t wParam, intptr_t lParam);
+    // The playing entry left the list: the player starts again (posted, so the list has
+    // settled first).
+    void RestartPlayer();
     void CreateFrame(const ui::CreateFrameRequest& request);
     void StartDrag();
     bool ListDragEvent(QEvent* event);

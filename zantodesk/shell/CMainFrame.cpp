@@ -3,10 +3,9 @@
 #include <QCloseEvent>
 #include <QCoreApplication>
 
-#include "common/ui/MxEvent.h"
+#include "common/ui/PlayFilesRequest.h"
 #include "resources/Pictures.h"
 #include "zantodesk/player/CPlayerView.h"
-#include "zantodesk/player/FileListBlock.h"
 #include "zantodesk/player/PlayerStrings.h"
 #include "zantodesk/shell/CommandWire.h"
 #include "zantodesk/shell/Help.h"
@@ -114,10 +113,10 @@ QWidget* CMainFrame::CreateFrame(const ui::CreateFrameRequest& request) {
     }
 }
 
-void CMainFrame::SendPlayFiles(const std::vector<std::string>& paths) {
-    const std::vector<char> block = player::BuildFileListBlock(paths);
+void CMainFrame::SendPlayFiles(const ui::PlayFilesRequest& request) {
+    // Every descendant sees it as it came; the player acts on it.
     for (QWidget* child : findChildren<QWidget*>()) {
-        ui::MxEvent event(ui::kMxPlayFiles, 0, reinterpret_cast<intptr_t>(block.data()));
+        ui::MxPlayFilesEvent event(ui::kMxPlayFiles, request);
         QCoreApplication::sendEvent(child, &event);
     }
 }
@@ -127,15 +126,8 @@ bool CMainFrame::event(QEvent* event) {
         create->answer = CreateFrame(create->request);
         return true;
     }
-    if (ui::MxEvent::Is(event, ui::kMxPlayFiles)) {
-        auto* mx = static_cast<ui::MxEvent*>(event);
-        // Every descendant sees it as it came; the player acts on it.
-        const QList<QWidget*> children = findChildren<QWidget*>();
-        for (QWidget* child : children) {
-            ui::MxEvent copy(ui::kMxPlayFiles, mx->wParam, mx->lParam);
-            QCoreApplication::sendEvent(child, &copy);
-        }
-        mx->result = 0;
+    if (auto* play = ui::MxPlayFilesEvent::As(event, ui::kMxPlayFiles)) {
+        SendPlayFiles(play->request);
         return true;
     }
     return QWidget::event(event);

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "common/ui/CreateFrameRequest.h"
+#include "common/ui/PlayFilesRequest.h"
 #include "zantodesk/queue/PlayQueue.h"
 #include "zantodesk/shell/MemoryWindowOpener.h"
 
@@ -47,8 +48,8 @@ public:
     // Serves "MxCreateFrame"; the answer is the window reached (null when none, or while another
     // request is being served).
     QWidget* CreateFrame(const ui::CreateFrameRequest& request);
-    // Sends "MxPlayFiles" (0, file-list block of paths) to every descendant window.
-    void SendPlayFiles(const std::vector<std::string>& paths);
+    // Sends "MxPlayFiles" to every descendant window.
+    void SendPlayFiles(const ui::PlayFilesRequest& request);
     bool CloseRetryActive() const { return closeRetry_.isActive(); }
     // The frames of kinds 0 and 2 still alive, in the order they were made.
     std::vector<QWidget*> Frames();

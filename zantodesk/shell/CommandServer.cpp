@@ -10,7 +10,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "common/ui/MxEvent.h"
+#include "common/ui/ZantoCommandRequest.h"
 
 namespace zanto::shell {
 
@@ -86,15 +86,13 @@ void CommandConnection::Flush() {
 }
 
 bool CommandConnection::event(QEvent* event) {
-    if (ui::MxEvent::Is(event, ui::kMxZantoCommandStatus)) {
-        auto* mx = static_cast<ui::MxEvent*>(event);
-        Send({kTagCommandStatus, static_cast<uint32_t>(mx->wParam), static_cast<uint32_t>(mx->lParam)});
-        mx->result = 1;
+    // Only the typed messages: bare words under one of these names are not taken for one.
+    if (auto* status = ui::MxZantoCommandStatusEvent::As(event, ui::kMxZantoCommandStatus)) {
+        Send({kTagCommandStatus, status->request.word, 0});
         return true;
     }
-    if (ui::MxEvent::Is(event, ui::kMxZantoCommandAnswer)) {
-        static_cast<ui::MxEvent*>(event)->result = 1;
-        Answer(static_cast<uint32_t>(static_cast<ui::MxEvent*>(event)->wParam));
+    if (auto* later = ui::MxZantoCommandAnswerEvent::As(event, ui::kMxZantoCommandAnswer)) {
+        Answer(later->request.word);
         return true;
     }
     return QObject::event(event);

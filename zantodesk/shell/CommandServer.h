@@ -35,9 +35,9 @@ public:
 };
 
 // One client, served on the accepted descriptor itself (non-blocking; it owns and closes it). It
-// stands for the client towards the windows: a "MxZantoCommandStatus" event sent or posted to it
-// becomes a status message (tag 2) on its socket, a "MxZantoCommandAnswer" the answer (tag 1) to
-// the request it serves.
+// stands for the client towards the windows (ZantoCommandRequest.h): a "MxZantoCommandStatus"
+// event sent or posted to it becomes a status message (tag 2) on its socket, a
+// "MxZantoCommandAnswer" the answer (tag 1) to the request it serves.
 class CommandConnection : public QObject {
     Q_OBJECT
 public:

@@ -5,7 +5,7 @@
 #include <QTimer>
 
 #include "common/ui/CopyData.h"
-#include "common/ui/MxEvent.h"
+#include "common/ui/ZantoCommandRequest.h"
 #include "zantodesk/shell/CMainFrame.h"
 #include "zantodesk/shell/CommandLine.h"
 
@@ -17,7 +17,7 @@ void RequestRelay::HandleRequest(CommandConnection* connection, uint32_t kind, c
         // Answered before anything is played: the sender never waits on the player or a person.
         answer(1);
         const std::vector<std::string> files = PlayableFiles(std::string(body.constData(), static_cast<size_t>(body.size())));
-        if (!files.empty()) frame_.SendPlayFiles(files);
+        if (!files.empty()) frame_.SendPlayFiles({.paths = files});
         return;
     }
     if (kind == ui::kMediaCopyDataId) {
@@ -40,12 +40,10 @@ void RequestRelay::RelayMediaCommand(CommandConnection* connection, const QByteA
             answer(0);
             return;
         }
-        const ui::CopyDataRecord record{ui::kMediaCopyDataId, static_cast<uint32_t>(body.size()), body.constData()};
-        ui::MxEvent event(ui::kMxZantoInterface, reinterpret_cast<uintptr_t>(static_cast<QObject*>(sender.data())),
-                          reinterpret_cast<intptr_t>(&record));
+        ui::MxZantoInterfaceEvent event(ui::kMxZantoInterface, {ui::kMediaCopyDataId, body, sender.data()});
         QCoreApplication::sendEvent(window, &event);
         // A command that needs the player first is answered by the window when its work has ended.
-        if (event.result != ui::kMxAnswerLater) answer(static_cast<uint32_t>(event.result));
+        if (!event.answer.later) answer(event.answer.word);
     });
 }
 

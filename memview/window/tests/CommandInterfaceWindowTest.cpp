@@ -8,7 +8,8 @@
 
 #include "common/testing/MusicFixtures.h"
 #include "common/ui/CopyData.h"
-#include "common/ui/MxEvent.h"
+#include "common/testing/WordPairEvent.h"
+#include "common/ui/ZantoCommandRequest.h"
 #include "memview/window/MediaCommand.h"
 #include "memview/window/tests/MemViewFixture.h"
 
@@ -18,16 +19,16 @@ namespace {
 class CommandTest : public MemViewTest {
 protected:
     // The command as the command socket hands it over: the answer word, or kMxAnswerLater.
-    intptr_t Post(CMediaMemoryFrm* frame, uint32_t command, uint32_t memory, const std::string& path = {},
-                  uint32_t kind = ui::kMediaCopyDataId) {
+    ui::ZantoCommandAnswer Post(CMediaMemoryFrm* frame, uint32_t command, uint32_t memory, const std::string& path = {},
+                                uint32_t kind = ui::kMediaCopyDataId) {
         return PostCommand(frame, &receiver_, command, memory, path, kind);
     }
     // The answer word, waited for when it comes later.
     uint32_t Send(CMediaMemoryFrm* frame, uint32_t command, uint32_t memory, const std::string& path = {},
                   uint32_t kind = ui::kMediaCopyDataId) {
         const size_t before = receiver_.answers.size();
-        const intptr_t now = Post(frame, command, memory, path, kind);
-        if (now != ui::kMxAnswerLater) return static_cast<uint32_t>(now);
+        const ui::ZantoCommandAnswer now = Post(frame, command, memory, path, kind);
+        if (!now.later) return now.word;
         if (!Pump([&] { return receiver_.answers.size() > before; })) return 0xDEADBEEF;
         return receiver_.answers.back();
     }
@@ -118,6 +119,29 @@ TEST_F(CommandTest, QueriesAnswerWithTheirWords) {
     EXPECT_TRUE(Boxes::Get().texts.empty());
 }
 
+// A word pair under the command's name (sender and a record's address, as a stray sender might put
+// them) is no command: the frame leaves it alone and nobody hears from it.
+TEST_F(CommandTest, AWordPairUnderTheCommandsNameIsIgnored) {
+    PutOnPlayer(MemoryType::Internal, {Mp3("old.mp3", 9000)});
+    CMediaMemoryFrm* frame = Open(11);
+    const std::string raw = EncodeMediaCommand(kCmdMediaDownload, 1, Mp3("new.mp3", 9000));
+    const struct {
+        uint32_t kind, size;
+        const void* data;
+    } record{ui::kMediaCopyDataId, static_cast<uint32_t>(raw.size()), raw.data()};
+    testkit::WordPairEvent words(ui::kMxZantoInterface, reinterpret_cast<uintptr_t>(static_cast<QObject*>(&receiver_)),
+                                 reinterpret_cast<intptr_t>(&record));
+    QApplication::sendEvent(frame, &words);
+    // A download taken up would have started its silent read at once.
+    EXPECT_FALSE(frame->ViewOf(MemoryType::Internal)->Silent());
+    EXPECT_FALSE(frame->AnyBusy());
+    QApplication::processEvents();
+    EXPECT_TRUE(receiver_.answers.empty());
+    EXPECT_TRUE(receiver_.statuses.empty());
+    // The typed command still works.
+    EXPECT_EQ(Send(frame, kCmdMediaStatus, 1), kStatusDone);
+}
+
 // The person's additions wait unsent while another program asks about the player: the questions
 // are answered from the player as it is, the waiting rows stay, and Download then stores them.
 TEST_F(CommandTest, QueriesKeepTheWaitingAdditions) {
@@ -176,9 +200,9 @@ TEST_F(CommandTest, FindWhileBusyCountsOnlyStoredEntries) {
     ASSERT_TRUE(view->Busy());
     const struct {
         const char* name;
-        intptr_t answer;
+        uint32_t answer;
     } cases[] = {{"NEW.MP3", 0}, {"old.mp3", 1}, {"other.mp3", 0}};
-    for (const auto& c : cases) EXPECT_EQ(Post(frame, kCmdMediaFind, 1, c.name), c.answer) << c.name;
+    for (const auto& c : cases) EXPECT_EQ(Post(frame, kCmdMediaFind, 1, c.name), ui::ZantoCommandAnswer{c.answer}) << c.name;
     EXPECT_TRUE(view->Busy());
     safety.stop();
     clock_.Release();

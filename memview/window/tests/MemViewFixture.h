@@ -27,7 +27,7 @@
 #include "common/testing/ScopedVariable.h"
 #include "common/testing/TempDir.h"
 #include "common/ui/CopyData.h"
-#include "common/ui/MxEvent.h"
+#include "common/ui/ZantoCommandRequest.h"
 #include "common/ui/MxListCtrlEx.h"
 #include "common/ui/SkinCallbacks.h"
 #include "memview/link/testing/SilentUi.h"
@@ -109,12 +109,12 @@ public:
     std::vector<uint32_t> statuses;
     std::vector<uint32_t> answers;
     bool event(QEvent* e) override {
-        if (ui::MxEvent::Is(e, ui::kMxZantoCommandStatus)) {
-            statuses.push_back(static_cast<uint32_t>(static_cast<ui::MxEvent*>(e)->wParam));
+        if (auto* status = ui::MxZantoCommandStatusEvent::As(e, ui::kMxZantoCommandStatus)) {
+            statuses.push_back(status->request.word);
             return true;
         }
-        if (ui::MxEvent::Is(e, ui::kMxZantoCommandAnswer)) {
-            answers.push_back(static_cast<uint32_t>(static_cast<ui::MxEvent*>(e)->wParam));
+        if (auto* later = ui::MxZantoCommandAnswerEvent::As(e, ui::kMxZantoCommandAnswer)) {
+            answers.push_back(later->request.word);
             return true;
         }
         return QObject::event(e);
@@ -123,13 +123,12 @@ public:
 
 // A memory command as the command socket hands it to the frame: the answer word, or
 // kMxAnswerLater when it comes to sender later.
-inline intptr_t PostCommand(CMediaMemoryFrm* frame, QObject* sender, uint32_t command, uint32_t memory,
-                            const std::string& path = {}, uint32_t kind = ui::kMediaCopyDataId) {
+inline ui::ZantoCommandAnswer PostCommand(CMediaMemoryFrm* frame, QObject* sender, uint32_t command, uint32_t memory,
+                                          const std::string& path = {}, uint32_t kind = ui::kMediaCopyDataId) {
     const std::string raw = EncodeMediaCommand(command, memory, path);
-    ui::CopyDataRecord record{kind, static_cast<uint32_t>(raw.size()), raw.data()};
-    ui::MxEvent event(ui::kMxZantoInterface, reinterpret_cast<uintptr_t>(sender), reinterpret_cast<intptr_t>(&record));
+    ui::MxZantoInterfaceEvent event(ui::kMxZantoInterface, {kind, QByteArray::fromStdString(raw), sender});
     QApplication::sendEvent(frame, &event);
-    return event.result;
+    return event.answer;
 }
 
 // The clock of the player and the devices: it never waits, but a test can hold the transfer

@@ -16,7 +16,7 @@
 #include "common/testing/LoadGate.h"
 #include "common/testing/MusicFixtures.h"
 #include "common/ui/CopyData.h"
-#include "common/ui/MxEvent.h"
+#include "common/ui/ZantoCommandRequest.h"
 #include "memview/link/device/StringTable.h"
 #include "memview/link/transfer/Converter.h"
 #include "memview/window/MediaCommand.h"

@@ -9,7 +9,7 @@
 
 #include "common/testing/QtApp.h"
 #include "common/testing/TempDir.h"
-#include "common/ui/MxEvent.h"
+#include "common/ui/ZantoCommandRequest.h"
 #include "tools/zantoctl/Control.h"
 #include "zantodesk/shell/tests/SocketTestKit.h"
 
@@ -35,7 +35,7 @@ struct Stand : CommandHandler {
         const uint32_t command = body.size() >= 4 ? GetWord(reinterpret_cast<const uint8_t*>(body.constData())) : 0;
         answer(answers[command]);
         if (command == zantoctl::kDownload && answers[command] == 1)
-            QCoreApplication::postEvent(connection, new ui::MxEvent(ui::kMxZantoCommandStatus, downloadStatus, 0));
+            QCoreApplication::postEvent(connection, new ui::MxZantoCommandStatusEvent(ui::kMxZantoCommandStatus, {downloadStatus}));
     }
 };
 

@@ -27,7 +27,7 @@
 #include "common/testing/WaitFor.h"
 #include "common/ui/BitmapButton.h"
 #include "common/ui/CreateFrameRequest.h"
-#include "common/ui/MxEvent.h"
+#include "common/ui/PlayFilesRequest.h"
 #include "common/ui/MxListCtrlEx.h"
 #include "zantodesk/cd/CdTrackFrame.h"
 #include "zantodesk/cd/CdTrackView.h"
@@ -47,12 +47,9 @@ public:
 
 protected:
     bool event(QEvent* e) override {
-        if (ui::MxEvent::Is(e, ui::kMxPlayFiles)) {
-            auto* m = static_cast<ui::MxEvent*>(e);
-            std::vector<std::string> files;
-            EXPECT_EQ(m->wParam, 0u);
-            for (const char* p = reinterpret_cast<const char*>(m->lParam); *p != '\0'; p += std::strlen(p) + 1) files.emplace_back(p);
-            played.push_back(files);
+        if (auto* m = ui::MxPlayFilesEvent::As(e, ui::kMxPlayFiles)) {
+            EXPECT_EQ(m->request.action, ui::PlayFilesRequest::Action::Play);
+            played.push_back(m->request.paths);
             return true;
         }
         if (auto* m = ui::MxCreateFrameEvent::As(e, ui::kMxCreateFrame)) {

@@ -22,10 +22,9 @@
 #include "common/testing/WaitFor.h"
 #include "common/ui/BitmapButton.h"
 #include "common/ui/BitmapSlider.h"
-#include "common/ui/MxEvent.h"
+#include "common/ui/PlayFilesRequest.h"
 #include "common/ui/SkinCallbacks.h"
 #include "zantodesk/player/CPlayerView.h"
-#include "zantodesk/player/FileListBlock.h"
 #include "zantodesk/player/PlayerControl.h"
 #include "skin/SkinStore.h"
 
@@ -252,7 +251,6 @@ TEST_F(PlayerViewTest, ThePlugInIsCalledOnlyFromItsOwnThread) {
 TEST_F(PlayerViewTest, AtTheFirstStartThePlugInsAreProbedOffTheInterfaceThreadAndRequestsWaitForThem) {
     const std::string a = dir / "long.mp3";  // it plays on until the test has looked
     ASSERT_TRUE(WriteSineMp3(a, {30.0, 22050, 1, 32}));
-    const std::vector<char> block = BuildFileListBlock({a});
     struct Request {
         const char* name;
         bool commandLine;  // the file is queued before the window is made
@@ -261,7 +259,7 @@ TEST_F(PlayerViewTest, AtTheFirstStartThePlugInsAreProbedOffTheInterfaceThreadAn
     const Request requests[] = {
         {"files from the command line", true, [&] { view->StartQueued(); }},
         {"play request", false, [&] {
-             ui::MxEvent play(ui::kMxPlayFiles, 0, reinterpret_cast<intptr_t>(block.data()));
+             ui::MxPlayFilesEvent play(ui::kMxPlayFiles, {.paths = {a}});
              QCoreApplication::sendEvent(view.get(), &play);
          }},
         {"media control", false, [&] { EXPECT_TRUE(view->Control().OpenFile(QString::fromStdString(a))); }},
@@ -546,16 +544,15 @@ TEST_F(PlayerViewTest, FilesFromTheCommandLineStartAfterTheQueuedStartTimer) {
 TEST_F(PlayerViewTest, PlayFilesMessageReplacesTheQueueAndPlaysFromTheFirst) {
     Queue({"a.mp3"});
     MakeView();
-    const std::vector<char> block = BuildFileListBlock({dir / "b.mp3", dir / "c.mp3"});
-    ui::MxEvent play(ui::kMxPlayFiles, 0, reinterpret_cast<intptr_t>(block.data()));
+    ui::MxPlayFilesEvent play(ui::kMxPlayFiles, {.paths = {dir / "b.mp3", dir / "c.mp3"}});
     QCoreApplication::sendEvent(view.get(), &play);
     ASSERT_TRUE(Settle());
     EXPECT_EQ(queue.Count(), 2);
     EXPECT_EQ(view->State(), CPlayerView::kPlaying);
     EXPECT_EQ(Title(), QStringLiteral("1. b"));
-    // wParam 1 restarts what plays.
+    // A restart plays again what plays.
     Command(CPlayerView::kIdNext);
-    ui::MxEvent again(ui::kMxPlayFiles, 1, 0);
+    ui::MxPlayFilesEvent again(ui::kMxPlayFiles, {.action = ui::PlayFilesRequest::Action::Restart});
     QCoreApplication::sendEvent(view.get(), &again);
     ASSERT_TRUE(Settle());
     EXPECT_EQ(view->State(), CPlayerView::kPlaying);

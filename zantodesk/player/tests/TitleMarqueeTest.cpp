@@ -3,7 +3,6 @@
 #include <vector>
 
 #include "common/ui/FileFilter.h"
-#include "zantodesk/player/FileListBlock.h"
 #include "zantodesk/player/TimeText.h"
 #include "zantodesk/player/TitleMarquee.h"
 
@@ -66,22 +65,6 @@ TEST(TimeTextTest, DigitsDurationAndGlyphs) {
     EXPECT_EQ(DigitsShown("##:##"), "--:--");
     EXPECT_EQ(DigitsShown(" 1: 5"), "01:05");
     EXPECT_EQ(DigitsShown("100: 0"), "100:00");
-}
-
-TEST(FileListBlockTest, ThreePathsOfDifferentLengthsAndTheClosingNul) {
-    const std::vector<std::string> paths = {"/a.mp3", "/music/long name/b.wav", "/c/d.mid"};
-    const std::vector<char> block = BuildFileListBlock(paths);
-    std::string expected = "/a.mp3";
-    expected += '\0';
-    expected += "/music/long name/b.wav";
-    expected += '\0';
-    expected += "/c/d.mid";
-    expected += '\0';
-    expected += '\0';
-    EXPECT_EQ(std::string(block.begin(), block.end()), expected);
-    EXPECT_EQ(ParseFileListBlock(block.data()), paths);
-    EXPECT_TRUE(ParseFileListBlock(nullptr).empty());
-    EXPECT_EQ(BuildFileListBlock({}), std::vector<char>{'\0'});
 }
 
 TEST(FileDialogFilterTest, PluginFilterTextBecomesQtNameFilters) {

@@ -16,12 +16,13 @@
 #include "common/testing/DropAnswers.h"
 #include "common/testing/QtApp.h"
 #include "common/testing/ScopedVariable.h"
+#include "common/testing/WordPairEvent.h"
 #include "common/ui/BitmapButton.h"
 #include "common/ui/CreateFrameRequest.h"
 #include "common/ui/IconClickRequest.h"
 #include "common/ui/LatchButton.h"
-#include "common/ui/MxEvent.h"
 #include "common/ui/MxListCtrlEx.h"
+#include "common/ui/PlayFilesRequest.h"
 #include "zantodesk/playlist/PlaylistFrame.h"
 #include "zantodesk/playlist/PlaylistRows.h"
 #include "zantodesk/playlist/PlaylistView.h"
@@ -34,23 +35,19 @@ using player::IndexKind;
 
 namespace {
 
+const ui::PlayFilesRequest kPlay{.action = ui::PlayFilesRequest::Action::Play};
+const ui::PlayFilesRequest kRestart{.action = ui::PlayFilesRequest::Action::Restart};
+
 // Stands for the main frame: records the named messages it gets.
 class MainFrameStub : public QWidget {
 public:
-    struct Message {
-        std::string name;
-        uintptr_t wParam;
-        intptr_t lParam;
-        bool operator==(const Message&) const = default;
-    };
-    std::vector<Message> messages;
+    std::vector<ui::PlayFilesRequest> played;
     std::vector<ui::CreateFrameRequest> frames;
 
 protected:
     bool event(QEvent* e) override {
-        if (ui::MxEvent::Is(e, ui::kMxPlayFiles)) {
-            auto* m = static_cast<ui::MxEvent*>(e);
-            messages.push_back({std::string(ui::kMxPlayFiles), m->wParam, m->lParam});
+        if (auto* m = ui::MxPlayFilesEvent::As(e, ui::kMxPlayFiles)) {
+            played.push_back(m->request);
             return true;
         }
         if (auto* m = ui::MxCreateFrameEvent::As(e, ui::kMxCreateFrame)) {
@@ -221,9 +218,10 @@ TEST_F(PlaylistViewTest, IconClicksToggleOneRowOrEverySelectedRow) {
     EXPECT_EQ(queue.CountMarked(), 1);
     EXPECT_EQ(Selection(), (std::vector<bool>{false, true, true, false}));
     // A word pair under the same name is no icon click.
-    ui::MxEvent other(ui::kMxListCtrlEx, (uintptr_t(1) << 16) | 1, 0);
+    const std::vector<int> before = Icons();
+    zanto::testkit::WordPairEvent other(ui::kMxListCtrlEx, (uintptr_t(1) << 16) | 1, 0);
     QCoreApplication::sendEvent(view, &other);
-    EXPECT_EQ(other.result, 0);
+    EXPECT_EQ(Icons(), before);
 }
 
 TEST_F(PlaylistViewTest, AllAndClearLatchAndReleaseEachOther) {
@@ -245,7 +243,7 @@ TEST_F(PlaylistViewTest, PlayMarksEverythingWhenNothingIsMarkedAndOnlyWithTheMai
     view->Clear();
     main.setEnabled(false);
     view->Play();
-    EXPECT_TRUE(main.messages.empty());
+    EXPECT_TRUE(main.played.empty());
     view->UpdateButtons();
     EXPECT_FALSE(view->Button(kCmdPlay)->isEnabled());
     main.setEnabled(true);
@@ -254,14 +252,14 @@ TEST_F(PlaylistViewTest, PlayMarksEverythingWhenNothingIsMarkedAndOnlyWithTheMai
     view->Play();
     EXPECT_EQ(queue.CountMarked(), 2);
     EXPECT_EQ(Icons(), (std::vector<int>{3, 2}));
-    ASSERT_EQ(main.messages.size(), 1u);
-    EXPECT_EQ(main.messages[0], (MainFrameStub::Message{"MxPlayFiles", 0, 0}));
+    ASSERT_EQ(main.played.size(), 1u);
+    EXPECT_EQ(main.played[0], kPlay);
     // A double click plays what is selected.
     list->clearSelection();
     list->SetItemSelected(1, true);
     view->PlaySelection();
     EXPECT_EQ(Icons(), (std::vector<int>{1, 2}));
-    EXPECT_EQ(main.messages.size(), 2u);
+    EXPECT_EQ(main.played.size(), 2u);
 }
 
 TEST_F(PlaylistViewTest, RemovingThePlayingEntryTellsThePlayerFirst) {
@@ -278,12 +276,12 @@ TEST_F(PlaylistViewTest, RemovingThePlayingEntryTellsThePlayerFirst) {
     EXPECT_EQ(Texts(), (std::vector<std::string>{"song1.mp3", "song3.mp3"}));
     EXPECT_EQ(Paths(), (std::vector<std::string>{paths[1], paths[3]}));
     QCoreApplication::sendPostedEvents(&main);
-    EXPECT_EQ(main.messages, (std::vector<MainFrameStub::Message>{{"MxPlayFiles", 1, 0}}));
+    EXPECT_EQ(main.played, std::vector<ui::PlayFilesRequest>{kRestart});
     // Removing rows that are not playing tells nobody.
     list->SetItemSelected(0, true);
     view->Remove();
     QCoreApplication::sendPostedEvents(&main);
-    EXPECT_EQ(main.messages.size(), 1u);
+    EXPECT_EQ(main.played.size(), 1u);
 }
 
 TEST_F(PlaylistViewTest, SaveAsksForANameOnceThenOpenReadsItBack) {
@@ -312,7 +310,7 @@ TEST_F(PlaylistViewTest, SaveAsksForANameOnceThenOpenReadsItBack) {
     EXPECT_EQ(settings::ReadLodir(), dir.Path());
     QCoreApplication::sendPostedEvents(&main);
     // New and Open's New each stop the player.
-    EXPECT_EQ(main.messages, (std::vector<MainFrameStub::Message>{{"MxPlayFiles", 1, 0}, {"MxPlayFiles", 1, 0}}));
+    EXPECT_EQ(main.played, (std::vector<ui::PlayFilesRequest>{kRestart, kRestart}));
 
     // An M3U round trip keeps the MPEG files.
     const QString m3u = QString::fromStdString(dir / "list.m3u");
@@ -402,7 +400,7 @@ TEST_F(PlaylistViewTest, WindowButtonsAskTheMainFrame) {
     view->OnCommand(kCmdAbout);
     QCoreApplication::sendPostedEvents(&main);
     EXPECT_EQ(main.frames, (std::vector<ui::CreateFrameRequest>{{.kind = 0}, {.kind = 1, .openFlags = 7}, {.kind = 3, .owner = view}}));
-    EXPECT_TRUE(main.messages.empty());
+    EXPECT_TRUE(main.played.empty());
     EXPECT_EQ(helpOpened, std::vector<int>{shell::kHelpPlaylist});
 }
 
@@ -556,7 +554,7 @@ TEST_F(PlaylistViewTest, TheWholeWidthOfARowIsTheRow) {
     send(QEvent::MouseButtonRelease, 1);
     EXPECT_EQ(queue.CountMarked(), 1);
     EXPECT_EQ(queue.FlagsOf(1, IndexKind::ByEntry) & player::kEntryMarked, player::kEntryMarked);
-    EXPECT_EQ(main.messages, (std::vector<MainFrameStub::Message>{{"MxPlayFiles", 0, 0}}));
+    EXPECT_EQ(main.played, std::vector<ui::PlayFilesRequest>{kPlay});
 }
 
 // Rows come from the queue: after any mix of the editor's commands and the player's changes,

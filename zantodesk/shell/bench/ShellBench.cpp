@@ -428,7 +428,7 @@ void PlayRequestAnswerWhileAQuestionIsUp(benchmark::State& state) {
     zanto::shell::CommandServer server(relay);
     const std::string socket = dir / "sock";
     server.Listen(QString::fromStdString(socket));
-    frame.SendPlayFiles({dir / "empty.mp3"});
+    frame.SendPlayFiles({.paths = {dir / "empty.mp3"}});
     // Until the question is up.
     for (int i = 0; i < 500 && !frame.View()->Playback().QuestionUp(); ++i) QApplication::processEvents(QEventLoop::AllEvents, 10);
     if (!frame.View()->Playback().QuestionUp()) state.SkipWithError("no question came up");

@@ -11,7 +11,7 @@
 #include "common/testing/QtApp.h"
 #include "common/Clock.h"
 #include "common/testing/TempDir.h"
-#include "common/ui/MxEvent.h"
+#include "common/ui/ZantoCommandRequest.h"
 #include "zantodesk/shell/tests/SocketTestKit.h"
 
 using namespace zanto;
@@ -126,7 +126,7 @@ TEST_F(CommandServerTest, TwoClientsAtOnceAndAPendingAnswerHoldsOnlyItsOwnConnec
     EXPECT_FALSE(slow.Read(0).has_value());
 
     // The status of a relayed command reaches the connection that sent it.
-    ui::MxEvent status(ui::kMxZantoCommandStatus, 0x60004, 0);
+    ui::MxZantoCommandStatusEvent status(ui::kMxZantoCommandStatus, {0x60004});
     QCoreApplication::sendEvent(handler.deferredConnection, &status);
     handler.pending[0](0x55);
     auto m = PumpRead(slow);

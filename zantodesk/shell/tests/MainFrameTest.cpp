@@ -12,7 +12,9 @@
 #include "common/testing/TempDir.h"
 #include "common/ui/CopyData.h"
 #include "common/ui/BitmapButton.h"
-#include "common/ui/MxEvent.h"
+#include "common/testing/WordPairEvent.h"
+#include "common/ui/PlayFilesRequest.h"
+#include "common/ui/ZantoCommandRequest.h"
 #include "zantodesk/player/CPlayerView.h"
 #include "zantodesk/shell/CMainFrame.h"
 #include "zantodesk/shell/Help.h"
@@ -30,20 +32,19 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// A player-memory window that keeps what it was handed and answers 0x99.
+// A player-memory window that keeps what it was handed and answers reply (0x99 unless told).
 class FakeMemoryWindow : public QWidget {
 public:
+    ui::ZantoCommandAnswer reply{0x99};
     std::vector<uint8_t> record;
     uint32_t recordKind = 0;
     QPointer<QObject> sender;
     bool event(QEvent* e) override {
-        if (ui::MxEvent::Is(e, ui::kMxZantoInterface)) {
-            auto* mx = static_cast<ui::MxEvent*>(e);
-            const auto* r = reinterpret_cast<const ui::CopyDataRecord*>(mx->lParam);
-            recordKind = r->kind;
-            record.assign(static_cast<const uint8_t*>(r->data), static_cast<const uint8_t*>(r->data) + r->size);
-            sender = reinterpret_cast<QObject*>(mx->wParam);
-            mx->result = 0x99;
+        if (auto* command = ui::MxZantoInterfaceEvent::As(e, ui::kMxZantoInterface)) {
+            recordKind = command->request.kind;
+            record.assign(command->request.record.begin(), command->request.record.end());
+            sender = command->request.client;
+            command->answer = reply;
             return true;
         }
         return QWidget::event(e);
@@ -90,6 +91,17 @@ struct MainFrameTest : ::testing::Test {
     std::unique_ptr<CMainFrame> frame;
 
     int closeLimitMs = 4000;
+    std::unique_ptr<RequestRelay> relay;
+    std::unique_ptr<CommandServer> server;
+    CommandClient client;
+
+    // The frame serves the command socket (no wait for a window to get ready); client is connected.
+    bool ServeSocket() {
+        relay = std::make_unique<RequestRelay>(*frame);
+        relay->SetWindowReadyDelay(0);
+        server = std::make_unique<CommandServer>(*relay);
+        return server->Listen(QString::fromStdString(dir / "sock")) && client.Connect(dir / "sock");
+    }
 
     void SetUp() override {
         g_fake = &fake;
@@ -107,6 +119,8 @@ struct MainFrameTest : ::testing::Test {
         frame = std::make_unique<CMainFrame>(queue, options);
     }
     void TearDown() override {
+        server.reset();
+        relay.reset();
         frame.reset();
         TheWindowKinds() = {};
         g_fake = nullptr;
@@ -208,7 +222,7 @@ TEST_F(MainFrameTest, AboutOpensOverTheAskingWindowOrTheFrame) {
     }
     // A word pair under the same name carries no request: nothing opens, no pointer is made of it.
     g_aboutOwner = nullptr;
-    ui::MxEvent words(ui::kMxCreateFrame, kFrameAbout, reinterpret_cast<intptr_t>(&asker));
+    WordPairEvent words(ui::kMxCreateFrame, kFrameAbout, reinterpret_cast<intptr_t>(&asker));
     QCoreApplication::sendEvent(frame.get(), &words);
     EXPECT_EQ(g_aboutOwner, nullptr);
 }
@@ -265,12 +279,7 @@ TEST_F(MainFrameTest, HelpWithoutABrowserSaysWhereTheGuideIs) {
 }
 
 TEST_F(MainFrameTest, SocketRequestsPlayFilesRelayMediaCommandsAndAnswerZeroOtherwise) {
-    RequestRelay relay(*frame);
-    relay.SetWindowReadyDelay(0);
-    CommandServer server(relay);
-    ASSERT_TRUE(server.Listen(QString::fromStdString(dir / "sock")));
-    CommandClient client;
-    ASSERT_TRUE(client.Connect(dir / "sock"));
+    ASSERT_TRUE(ServeSocket());
     auto request = [&](uint32_t kind, const std::string& body) -> std::optional<WireMessage> {
         if (!client.Send(kind, body.data(), static_cast<uint32_t>(body.size()))) return std::nullopt;
         return PumpRead(client);
@@ -302,7 +311,7 @@ TEST_F(MainFrameTest, SocketRequestsPlayFilesRelayMediaCommandsAndAnswerZeroOthe
     EXPECT_EQ(window.record, std::vector<uint8_t>(command.begin(), command.end()));
     ASSERT_TRUE(window.sender);
     // The window reports the end of the command to the sender.
-    QCoreApplication::postEvent(window.sender, new ui::MxEvent(ui::kMxZantoCommandStatus, 0x2, 0));
+    QCoreApplication::postEvent(window.sender, new ui::MxZantoCommandStatusEvent(ui::kMxZantoCommandStatus, {0x2}));
     m = PumpRead(client);
     ASSERT_TRUE(m);
     EXPECT_EQ(m->tag, kTagCommandStatus);
@@ -310,6 +319,49 @@ TEST_F(MainFrameTest, SocketRequestsPlayFilesRelayMediaCommandsAndAnswerZeroOthe
 
     m = request(0x4321, "anything");
     EXPECT_EQ(m->a, 0u);
+}
+
+// Bare words under the names of typed requests (as a stray sender might send them) are left alone:
+// nothing is played, nothing reaches the socket, no pointer is made of a word.
+TEST_F(MainFrameTest, WordPairsUnderTheTypedNamesAreIgnored) {
+    ASSERT_TRUE(ServeSocket());
+    // A command answered later keeps the connection waiting for its answer.
+    FakeMemoryWindow window;
+    window.reply = ui::kMxAnswerLater;
+    fake.window = &window;
+    const std::string command(ui::kMediaCommandSize, '\x02');
+    ASSERT_TRUE(client.Send(ui::kMediaCopyDataId, command.data(), static_cast<uint32_t>(command.size())));
+    ASSERT_TRUE(PumpUntil([&] { return !window.sender.isNull(); }));
+    QObject* const connection = window.sender;
+
+    std::ofstream(dir / "a.mp3") << "x";
+    const std::string block = dir / "a.mp3" + std::string(2, '\0');
+    const auto blockWord = reinterpret_cast<intptr_t>(block.data());
+    const struct {
+        std::string_view name;
+        QObject* to;
+        uintptr_t wParam;
+        intptr_t lParam;
+    } cases[] = {
+        {ui::kMxPlayFiles, frame.get(), 0, blockWord},
+        {ui::kMxPlayFiles, frame.get(), 1, 0},
+        {ui::kMxPlayFiles, frame->View(), 0, blockWord},
+        {ui::kMxZantoCommandStatus, connection, 0x60004, 0},
+        {ui::kMxZantoCommandAnswer, connection, 0x55, 0},
+    };
+    for (const auto& c : cases) {
+        WordPairEvent words(c.name, c.wParam, c.lParam);
+        QCoreApplication::sendEvent(c.to, &words);
+        EXPECT_EQ(queue.Count(), 0) << c.name;
+        EXPECT_FALSE(client.Read(0).has_value()) << c.name;
+    }
+    // The typed answer still reaches the waiting client.
+    ui::MxZantoCommandAnswerEvent answer(ui::kMxZantoCommandAnswer, {0x55});
+    QCoreApplication::sendEvent(connection, &answer);
+    const auto m = PumpRead(client);
+    ASSERT_TRUE(m);
+    EXPECT_EQ(m->tag, kTagAnswer);
+    EXPECT_EQ(m->a, 0x55u);
 }
 
 TEST_F(MainFrameTest, TheWindowIsShapedAndSizedByTheSkinWithTheProgramTitle) {
