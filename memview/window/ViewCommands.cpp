@@ -434,8 +434,12 @@ bool CMediaMemoryView::ProcessAdditions(int row, std::function<void(bool ok)> th
     // A question stops the processing with its item queued; the answer goes on from there (the
     // insertion row has advanced past the rows added before it).
     if (const auto& question = additions_->PendingQuestion()) {
-        // Asked already (another program's download came meanwhile): the open box's answer goes on.
-        if (asking_) return ok;
+        // Asked already (another program's download came meanwhile): the open box's answer goes on
+        // with the first caller's continuation; this caller's processing has done what it can.
+        if (asking_) {
+            if (then) then(ok);
+            return ok;
+        }
         asking_ = true;
         OpenMessage(this, QString::fromStdString(*question), ui::kMbYesNo | ui::kMbDefButton2,
                     [this, then = std::move(then)](int answer) mutable {
