@@ -1,6 +1,6 @@
 #include "common/audio/SdlLibrary.h"
 
-#include "common/LoadedLibrary.h"
+#include "common/LibraryLoader.h"
 
 namespace zanto::audio {
 
@@ -8,7 +8,7 @@ namespace {
 
 SdlLibrary Load() {
     SdlLibrary s;
-    void* library = dlopen("libSDL2-2.0.so.0", RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
+    void* library = OpenLibrary("libSDL2-2.0.so.0", RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
     if (!library) {
         const char* why = dlerror();
         s.problem = why ? why : "libSDL2-2.0.so.0 cannot be loaded";

@@ -1,6 +1,6 @@
 #include "common/cd/CdioLibrary.h"
 
-#include "common/LoadedLibrary.h"
+#include "common/LibraryLoader.h"
 
 namespace zanto::cd {
 
@@ -9,7 +9,7 @@ namespace {
 CdioLibrary Load() {
     CdioLibrary c;
     // Paranoia needs the other two, so its handle finds their functions as well.
-    void* library = dlopen("libcdio_paranoia.so.2", RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
+    void* library = OpenLibrary("libcdio_paranoia.so.2", RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
     if (!library) return c;
     cdio_log_level_t* logLevel = nullptr;
     c.loaded = BindFunction(library, "cdio_get_default_device", c.GetDefaultDevice) &&

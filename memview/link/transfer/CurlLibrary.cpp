@@ -1,6 +1,6 @@
 #include "memview/link/transfer/CurlLibrary.h"
 
-#include "common/LoadedLibrary.h"
+#include "common/LibraryLoader.h"
 
 namespace zanto {
 
@@ -9,7 +9,7 @@ namespace {
 CurlLibrary Load() {
     CurlLibrary c;
     // Never unloaded: its global state and threads live as long as the process.
-    void* library = dlopen("libcurl.so.4", RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
+    void* library = OpenLibrary("libcurl.so.4", RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
     if (!library) return c;
     c.loaded = BindFunction(library, "curl_global_init", c.global_init) &&
                BindFunction(library, "curl_easy_init", c.easy_init) &&
