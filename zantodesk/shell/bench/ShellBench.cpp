@@ -23,6 +23,7 @@
 
 #include "common/testing/Mp3Fixture.h"
 #include "common/testing/TempDir.h"
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QTimer>
 #include <functional>
@@ -429,8 +430,15 @@ void PlayRequestAnswerWhileAQuestionIsUp(benchmark::State& state) {
     const std::string socket = dir / "sock";
     server.Listen(QString::fromStdString(socket));
     frame.SendPlayFiles({.paths = {dir / "empty.mp3"}});
-    // Until the question is up.
-    for (int i = 0; i < 500 && !frame.View()->Playback().QuestionUp(); ++i) QApplication::processEvents(QEventLoop::AllEvents, 10);
+    // Until the question is up: the plug-ins are probed first, off the window's thread. A ticking
+    // timer wakes the waiting loop (a time given to processEvents would make it spin instead).
+    QTimer tick;
+    tick.start(10);
+    QElapsedTimer waited;
+    waited.start();
+    while (!frame.View()->Playback().QuestionUp() && waited.elapsed() < 20000)
+        QApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    tick.stop();
     if (!frame.View()->Playback().QuestionUp()) state.SkipWithError("no question came up");
     const std::string text = dir / "a.mp3";
     double worst = 0;
