@@ -3,6 +3,8 @@
 #include <QDialog>
 #include <QElapsedTimer>
 #include <QHeaderView>
+#include <QLabel>
+#include <QProgressBar>
 #include <QScrollBar>
 #include <functional>
 #include <cstring>
@@ -12,6 +14,7 @@
 #include "memview/window/MemoryRows.h"
 #include "memview/window/TransferDialog.h"
 #include "memview/window/tests/MemViewFixture.h"
+#include "resources/Pictures.h"
 
 namespace zanto::memview::testing {
 namespace {
@@ -110,6 +113,67 @@ TEST_F(MemViewTest, SizesStayClearOfTheScrollBar) {
 
 // Refresh reads the player on a thread of its own: the window goes on while the link is slow, and
 // shows the result when it arrives.
+// The texts of the transfer boxes keep clear of what the picture and the bar draw: the download
+// box's file line (and the upload box's folder line) ends before the chip picture, the initialize box's bar lies below its text.
+TEST_F(MemViewTest, TransferBoxTextsStayClearOfTheChipPictureAndTheBar) {
+    // The chip picture: the bright green strokes of a box's background, at its right.
+    auto chipOf = [](const TransferDialogLook& look) {
+        const QImage background = resources::LoadPlainPicture(look.background).toImage();
+        QRect chip;
+        for (int y = 0; y < background.height(); ++y)
+            for (int x = 0; x < background.width(); ++x) {
+                const QColor c = background.pixelColor(x, y);
+                if (c.green() >= 0x80 && c.red() < c.green() / 2 + 0x20 && c.blue() < c.green() / 2 + 0x20)
+                    chip |= QRect(x, y, 1, 1);
+            }
+        EXPECT_GT(chip.left(), background.width() / 2) << "the chip stands at the right";
+        return chip;
+    };
+
+    // Both ways the box shows the chip, at the right of its file and folder lines.
+    for (const TransferDialogLook& look : {kDownloadLook, kUploadLook}) {
+        SCOPED_TRACE(look.folderLine ? "upload" : "download");
+        TransferDialog box(&main_, look, false);
+        const QRect chip = chipOf(look);
+        ASSERT_FALSE(chip.isEmpty());
+        const std::string longName = std::string(200, 'W') + ".mp3";
+        box.Ui().ShowFile(longName, "(1/1)");
+        if (look.folderLine) box.Ui().ShowFolder("/" + longName);
+        ASSERT_TRUE(Pump([&] { return !box.FileText().isEmpty() && box.FolderText().isEmpty() != look.folderLine; }));
+        int lines = 0;
+        for (QLabel* label : box.findChildren<QLabel*>()) {
+            if (label->text().isEmpty() || (label->text() != box.FileText() && label->text() != box.FolderText())) continue;
+            ++lines;
+            EXPECT_TRUE(label->text().contains(QStringLiteral("..."))) << label->text().toStdString();
+            EXPECT_LE(QFontMetrics(label->font()).horizontalAdvance(label->text()), label->width());
+            EXPECT_FALSE(label->geometry().intersects(chip))
+                << label->text().toStdString() << ": line ends at " << label->geometry().right() << ", chip from "
+                << chip.left();
+        }
+        EXPECT_EQ(lines, look.folderLine ? 2 : 1);
+    }
+
+    TransferDialog initialize(&main_, kInitializeLook, false);
+    const QString wait = QStringLiteral("Initializing Zanto KP50.\nPlease wait...");
+    initialize.Ui().ShowStatus(wait.toStdString());
+    ASSERT_TRUE(Pump([&] { return initialize.StatusText() == wait; }));
+    QLabel* status = nullptr;
+    for (QLabel* label : initialize.findChildren<QLabel*>())
+        if (label->text() == wait) status = label;
+    ASSERT_NE(status, nullptr);
+    const QRect text = QFontMetrics(status->font())
+                           .boundingRect(status->rect(), int(status->alignment()), wait)
+                           .translated(status->pos());
+    auto* bar = initialize.findChild<QProgressBar*>();
+    ASSERT_NE(bar, nullptr);
+    EXPECT_TRUE(status->geometry().contains(text)) << "the two lines fit their label";
+    EXPECT_FALSE(bar->geometry().intersects(text)) << "bar top " << bar->geometry().top() << " text bottom "
+                                                   << text.bottom();
+    EXPECT_FALSE(bar->geometry().intersects(status->geometry()));
+    EXPECT_TRUE(initialize.rect().contains(bar->geometry()));
+    EXPECT_FALSE(text.intersects(chipOf(kInitializeLook)));
+}
+
 TEST_F(MemViewTest, RefreshReadsThePlayerWhileTheWindowGoesOn) {
     PutOnPlayer(MemoryType::Internal, {Mp3("a.mp3", 9000), Mp3("b.mp3", 9000)});
     CMediaMemoryFrm* frame = Open(1);
