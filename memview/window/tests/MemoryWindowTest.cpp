@@ -113,6 +113,43 @@ TEST_F(MemViewTest, SizesStayClearOfTheScrollBar) {
 
 // Refresh reads the player on a thread of its own: the window goes on while the link is slow, and
 // shows the result when it arrives.
+// A Date or Property cell too narrow for its text, or cut by the rows area's right edge, ends
+// in "..." rather than mid-letter.
+TEST_F(MemViewTest, NarrowDateAndPropertyCellsEndInAnEllipsis) {
+    PutOnPlayer(MemoryType::Internal, {Mp3("a.mp3", 9000)});
+    CMediaMemoryView* view = Open(1)->Views()[0];
+    ASSERT_TRUE(Read(view));
+    ui::MxListCtrlEx* list = view->List();
+    ASSERT_EQ(list->ItemCount(), 1);
+    constexpr int kDate = 2, kProperty = 3;
+    const QFontMetrics metrics(list->font());
+    for (int c : {kDate, kProperty}) {
+        SCOPED_TRACE(c);
+        const QString full = list->ItemText(0, c);
+        ASSERT_GT(metrics.horizontalAdvance(full), 30) << full.toStdString();
+        list->header()->resizeSection(c, metrics.horizontalAdvance(full) + 12);
+        EXPECT_EQ(list->DisplayedCell(0, c), full) << "a cell wide enough shows the whole text";
+        list->header()->resizeSection(c, metrics.horizontalAdvance(full) / 2 + 12);
+        const QString shown = list->DisplayedCell(0, c);
+        EXPECT_TRUE(shown.endsWith(QStringLiteral("..."))) << shown.toStdString();
+        EXPECT_TRUE(full.startsWith(shown.chopped(3))) << shown.toStdString();
+        EXPECT_LE(metrics.horizontalAdvance(shown) + 12, list->header()->sectionSize(c));
+        list->header()->resizeSection(c, 100);
+    }
+    // The Property column starting 40 pixels before the rows area's right edge, and running past it.
+    list->header()->resizeSection(0, 60);
+    list->header()->resizeSection(1, 50);
+    list->header()->resizeSection(kDate, list->viewport()->width() - 40 - list->header()->sectionViewportPosition(kDate));
+    const int propertyLeft = list->header()->sectionViewportPosition(kProperty);
+    ASSERT_EQ(propertyLeft, list->viewport()->width() - 40);
+    list->header()->resizeSection(kProperty, list->viewport()->width() - propertyLeft + 200);
+    const QString cut = list->DisplayedCell(0, kProperty);
+    ASSERT_GT(metrics.horizontalAdvance(list->ItemText(0, kProperty)) + 12, 40);
+    EXPECT_TRUE(cut.endsWith(QStringLiteral("..."))) << cut.toStdString();
+    EXPECT_LE(propertyLeft + metrics.horizontalAdvance(cut) + 6, list->viewport()->width())
+        << cut.toStdString() << " from " << propertyLeft << " in " << list->viewport()->width();
+}
+
 // The texts of the transfer boxes keep clear of what the picture and the bar draw: the download
 // box's file line (and the upload box's folder line) ends before the chip picture, the initialize box's bar lies below its text.
 TEST_F(MemViewTest, TransferBoxTextsStayClearOfTheChipPictureAndTheBar) {
