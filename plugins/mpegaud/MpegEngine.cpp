@@ -193,7 +193,7 @@ void MpegEngine::LearnDuration() {
     totalSamples_ = length;
     // Whole seconds, truncated: an item of 4 min 35.9 s is shown as 04:35, as the player's own
     // duration text truncates.
-    const auto seconds = static_cast<int32_t>(int64_t(length) / int64_t(rate_));
+    const auto seconds = static_cast<int32_t>(std::min<int64_t>(int64_t(length) / rate_, INT32_MAX));
     mailbox_.Post(Notification{kNotifyDuration, {0, seconds, 0, 0}});
 }
 
