@@ -474,6 +474,21 @@ QString MxListCtrlEx::DisplayedLabel(int row) const {
     return FitText(fontMetrics(), LabelText(row), LabelBox(row).width(), 4);
 }
 
+QRect MxListCtrlEx::CellBox(int row, int column) const {
+    const QRect rowRect = GetItemRectEx(row, kBounds);
+    QRect cell(ColumnLeft(column), rowRect.top(), header()->sectionSize(column), rowRect.height());
+    // A column the rows area cuts at its right edge is shortened to what shows, with "...",
+    // rather than cut off mid-letter.
+    if (cell.left() < viewport()->width() && cell.right() >= viewport()->width()) cell.setRight(viewport()->width() - 1);
+    return cell;
+}
+
+QString MxListCtrlEx::DisplayedCell(int row, int column) const {
+    const QTreeWidgetItem* item = Item(row);
+    if (!item) return QString();
+    return FitText(fontMetrics(), item->text(column), CellBox(row, column).width(), 12);
+}
+
 void MxListCtrlEx::drawRow(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const {
     if (!ownerDraw_ || index.parent().isValid()) {
         QTreeWidget::drawRow(painter, option, index);
@@ -530,11 +545,8 @@ void MxListCtrlEx::drawRow(QPainter* painter, const QStyleOptionViewItem& option
             if (value.isEmpty()) {
                 continue;
             }
-            QRect cell(ColumnLeft(c), rowRect.top(), header()->sectionSize(c), rowRect.height());
-            // A column the rows area cuts at its right edge is shortened to what shows, with "...",
-            // rather than cut off mid-letter.
-            if (cell.left() < viewport()->width() && cell.right() >= viewport()->width()) cell.setRight(viewport()->width() - 1);
-            const QString fitted = FitText(painter->fontMetrics(), value, cell.width(), 12);
+            const QRect cell = CellBox(row, c);
+            const QString fitted = DisplayedCell(row, c);
             Qt::Alignment align = Qt::AlignLeft;
             if (fitted == value && c < columnAlignment_.size()) {
                 if (columnAlignment_[c] & Qt::AlignRight) {

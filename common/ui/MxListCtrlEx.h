@@ -97,6 +97,8 @@ public:
 
     // The first-column text as it is drawn: after the label callback and shortening.
     QString DisplayedLabel(int row) const;
+    // A later column's text as it is drawn: shortened with "..." to its cell.
+    QString DisplayedCell(int row, int column) const;
 
     // With the full-width flag a row's hit area reaches the right edge: a point right of the last
     // column is on that row (its first column), so clicks there select it and double clicks act on it.
@@ -131,6 +133,7 @@ private:
     int ColumnLeft(int column) const;
     int SelectableRowsIn(const QItemSelection& selection) const;
     QRect RowBase(int row) const;
+    QRect CellBox(int row, int column) const;  // a later column's cell, cut at the rows area's edge
     QRect LabelBox(int row) const;  // the platform row: column 0 to the end of the last column
 
     FlatHeader* header_ = nullptr;

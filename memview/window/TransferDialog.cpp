@@ -47,14 +47,14 @@ TransferDialog::TransferDialog(QWidget* owner, const TransferDialogLook& look, b
         animation_->move((size.width() - animation_->width()) / 2, y);
         y += animation_->height() + 4;
     }
+    // Every box's picture has its chip at the right end of the folder and file lines: the names
+    // are shortened to end before it.
+    const int lineWidth = size.width() - 16 - kChipPictureMargin;
     if (look.folderLine) {
-        folder_ = GreenLabel(this, QRect(16, y, size.width() - 32, 16), Qt::AlignLeft | Qt::AlignVCenter);
+        folder_ = GreenLabel(this, QRect(16, y, lineWidth, 16), Qt::AlignLeft | Qt::AlignVCenter);
         y += 16;
     }
-    // Towards the player the picture's chip stands at the right end of the file line: the name
-    // is shortened to end before it.
-    const int fileRight = look.animation == resources::Animation::TowardsPlayer ? kChipPictureMargin : 16;
-    file_ = GreenLabel(this, QRect(16, y, size.width() - 16 - fileRight, 16), Qt::AlignLeft | Qt::AlignVCenter);
+    file_ = GreenLabel(this, QRect(16, y, lineWidth, 16), Qt::AlignLeft | Qt::AlignVCenter);
     status_ = GreenLabel(this, QRect(16, 14, size.width() - 32, 40), Qt::AlignCenter);
     status_->setVisible(false);
     y = look.statusLine ? status_->geometry().bottom() + 6 : y + 20;

@@ -4,7 +4,6 @@
 #include <sys/stat.h>
 
 #include <algorithm>
-#include <cmath>
 #include <mutex>
 
 #include "common/audio/PcmSink.h"
@@ -192,7 +191,9 @@ void MpegEngine::LearnDuration() {
     mpg123_seek(decoder_, 0, SEEK_SET);
     if (length < 0 || length > mostSamples || rate_ <= 0) return;
     totalSamples_ = length;
-    auto seconds = static_cast<int32_t>(std::llround(double(length) / double(rate_)));
+    // Whole seconds, truncated: an item of 4 min 35.9 s is shown as 04:35, as the player's own
+    // duration text truncates.
+    const auto seconds = static_cast<int32_t>(std::min<int64_t>(int64_t(length) / rate_, INT32_MAX));
     mailbox_.Post(Notification{kNotifyDuration, {0, seconds, 0, 0}});
 }
 

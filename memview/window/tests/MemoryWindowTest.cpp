@@ -3,6 +3,8 @@
 #include <QDialog>
 #include <QElapsedTimer>
 #include <QHeaderView>
+#include <QLabel>
+#include <QProgressBar>
 #include <QScrollBar>
 #include <functional>
 #include <cstring>
@@ -12,6 +14,7 @@
 #include "memview/window/MemoryRows.h"
 #include "memview/window/TransferDialog.h"
 #include "memview/window/tests/MemViewFixture.h"
+#include "resources/Pictures.h"
 
 namespace zanto::memview::testing {
 namespace {
@@ -110,6 +113,104 @@ TEST_F(MemViewTest, SizesStayClearOfTheScrollBar) {
 
 // Refresh reads the player on a thread of its own: the window goes on while the link is slow, and
 // shows the result when it arrives.
+// A Date or Property cell too narrow for its text, or cut by the rows area's right edge, ends
+// in "..." rather than mid-letter.
+TEST_F(MemViewTest, NarrowDateAndPropertyCellsEndInAnEllipsis) {
+    PutOnPlayer(MemoryType::Internal, {Mp3("a.mp3", 9000)});
+    CMediaMemoryView* view = Open(1)->Views()[0];
+    ASSERT_TRUE(Read(view));
+    ui::MxListCtrlEx* list = view->List();
+    ASSERT_EQ(list->ItemCount(), 1);
+    constexpr int kDate = 2, kProperty = 3;
+    const QFontMetrics metrics(list->font());
+    for (int c : {kDate, kProperty}) {
+        SCOPED_TRACE(c);
+        const QString full = list->ItemText(0, c);
+        ASSERT_GT(metrics.horizontalAdvance(full), 30) << full.toStdString();
+        list->header()->resizeSection(c, metrics.horizontalAdvance(full) + 12);
+        EXPECT_EQ(list->DisplayedCell(0, c), full) << "a cell wide enough shows the whole text";
+        list->header()->resizeSection(c, metrics.horizontalAdvance(full) / 2 + 12);
+        const QString shown = list->DisplayedCell(0, c);
+        EXPECT_TRUE(shown.endsWith(QStringLiteral("..."))) << shown.toStdString();
+        EXPECT_TRUE(full.startsWith(shown.chopped(3))) << shown.toStdString();
+        EXPECT_LE(metrics.horizontalAdvance(shown) + 12, list->header()->sectionSize(c));
+        list->header()->resizeSection(c, 100);
+    }
+    // The Property column starting 40 pixels before the rows area's right edge, and running past it.
+    list->header()->resizeSection(0, 60);
+    list->header()->resizeSection(1, 50);
+    list->header()->resizeSection(kDate, list->viewport()->width() - 40 - list->header()->sectionViewportPosition(kDate));
+    const int propertyLeft = list->header()->sectionViewportPosition(kProperty);
+    ASSERT_EQ(propertyLeft, list->viewport()->width() - 40);
+    list->header()->resizeSection(kProperty, list->viewport()->width() - propertyLeft + 200);
+    const QString cut = list->DisplayedCell(0, kProperty);
+    ASSERT_GT(metrics.horizontalAdvance(list->ItemText(0, kProperty)) + 12, 40);
+    EXPECT_TRUE(cut.endsWith(QStringLiteral("..."))) << cut.toStdString();
+    EXPECT_LE(propertyLeft + metrics.horizontalAdvance(cut) + 6, list->viewport()->width())
+        << cut.toStdString() << " from " << propertyLeft << " in " << list->viewport()->width();
+}
+
+// The texts of the transfer boxes keep clear of what the picture and the bar draw: the download
+// box's file line (and the upload box's folder line) ends before the chip picture, the initialize box's bar lies below its text.
+TEST_F(MemViewTest, TransferBoxTextsStayClearOfTheChipPictureAndTheBar) {
+    // The chip picture: the bright green strokes of a box's background, at its right.
+    auto chipOf = [](const TransferDialogLook& look) {
+        const QImage background = resources::LoadPlainPicture(look.background).toImage();
+        QRect chip;
+        for (int y = 0; y < background.height(); ++y)
+            for (int x = 0; x < background.width(); ++x) {
+                const QColor c = background.pixelColor(x, y);
+                if (c.green() >= 0x80 && c.red() < c.green() / 2 + 0x20 && c.blue() < c.green() / 2 + 0x20)
+                    chip |= QRect(x, y, 1, 1);
+            }
+        EXPECT_GT(chip.left(), background.width() / 2) << "the chip stands at the right";
+        return chip;
+    };
+
+    // Both ways the box shows the chip, at the right of its file and folder lines.
+    for (const TransferDialogLook& look : {kDownloadLook, kUploadLook}) {
+        SCOPED_TRACE(look.folderLine ? "upload" : "download");
+        TransferDialog box(&main_, look, false);
+        const QRect chip = chipOf(look);
+        ASSERT_FALSE(chip.isEmpty());
+        const std::string longName = std::string(200, 'W') + ".mp3";
+        box.Ui().ShowFile(longName, "(1/1)");
+        if (look.folderLine) box.Ui().ShowFolder("/" + longName);
+        ASSERT_TRUE(Pump([&] { return !box.FileText().isEmpty() && box.FolderText().isEmpty() != look.folderLine; }));
+        int lines = 0;
+        for (QLabel* label : box.findChildren<QLabel*>()) {
+            if (label->text().isEmpty() || (label->text() != box.FileText() && label->text() != box.FolderText())) continue;
+            ++lines;
+            EXPECT_TRUE(label->text().contains(QStringLiteral("..."))) << label->text().toStdString();
+            EXPECT_LE(QFontMetrics(label->font()).horizontalAdvance(label->text()), label->width());
+            EXPECT_FALSE(label->geometry().intersects(chip))
+                << label->text().toStdString() << ": line ends at " << label->geometry().right() << ", chip from "
+                << chip.left();
+        }
+        EXPECT_EQ(lines, look.folderLine ? 2 : 1);
+    }
+
+    TransferDialog initialize(&main_, kInitializeLook, false);
+    const QString wait = QStringLiteral("Initializing Zanto KP50.\nPlease wait...");
+    initialize.Ui().ShowStatus(wait.toStdString());
+    ASSERT_TRUE(Pump([&] { return initialize.StatusText() == wait; }));
+    QLabel* status = nullptr;
+    for (QLabel* label : initialize.findChildren<QLabel*>())
+        if (label->text() == wait) status = label;
+    ASSERT_NE(status, nullptr);
+    const QRect text = QFontMetrics(status->font())
+                           .boundingRect(status->rect(), int(status->alignment()), wait)
+                           .translated(status->pos());
+    auto* bar = initialize.findChild<QProgressBar*>();
+    ASSERT_NE(bar, nullptr);
+    EXPECT_TRUE(status->geometry().contains(text)) << "the two lines fit their label";
+    EXPECT_FALSE(bar->geometry().intersects(text)) << "bar top " << bar->geometry().top() << " text bottom "
+                                                   << text.bottom();
+    EXPECT_FALSE(bar->geometry().intersects(status->geometry()));
+    EXPECT_TRUE(initialize.rect().contains(bar->geometry()));
+    EXPECT_FALSE(text.intersects(chipOf(kInitializeLook)));
+}
+
 TEST_F(MemViewTest, RefreshReadsThePlayerWhileTheWindowGoesOn) {
     PutOnPlayer(MemoryType::Internal, {Mp3("a.mp3", 9000), Mp3("b.mp3", 9000)});
     CMediaMemoryFrm* frame = Open(1);

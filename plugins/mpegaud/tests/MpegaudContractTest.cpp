@@ -215,7 +215,7 @@ TEST_F(MpegaudContract, AnswersAboutARealFile) {
     } cases[] = {
         {"info.mp3", {3.0, 44100, 2, 128, true}, 3000, "44.1", "128", "MP3", 1, false},
         {"scan.mp3", {2.4, 44100, 2, 128, false}, 2000, "44.1", "128", "MP3", 1, false},
-        {"mono.mp3", {1.6, 22050, 1, 32, false}, 2000, "22.0", "32", "MPEG", 0, false},
+        {"mono.mp3", {1.6, 22050, 1, 32, false}, 1000, "22.0", "32", "MPEG", 0, false},  // 1.6 s
         {"mp3.wav", {2.0, 44100, 2, 128, false}, 2000, "44.1", "128", "MP3", 1, true},
     };
     for (const Case& c : cases) {
@@ -262,6 +262,32 @@ TEST_F(MpegaudContract, AnswersAboutARealFile) {
         lib.stop(h);
         lib.clear(h);
         EXPECT_EQ(lib.getDuration(h), 0) << "a cleared handle is no longer followed";
+    }
+}
+
+// The duration is whole seconds, truncated: a 4 min 35.9 s item reads 4 min 35 s, never 4:36.
+// Headers alone (no Info frame) make the engine count the frames: 1152 samples each at 44.1 kHz.
+TEST_F(MpegaudContract, DurationIsTheWholeSecondsTruncated) {
+    const struct {
+        int frames;
+        int32_t duration;
+    } cases[] = {
+        {10532, 275000},  // 275.12 s
+        {10562, 275000},  // 275.91 s
+        {10566, 276000},  // 276.01 s
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.frames);
+        const std::string path = dir / (std::to_string(c.frames) + ".mp3");
+        ASSERT_TRUE(WriteFile(path, MpegFrames(kMp3Header, c.frames)));
+        CMediaFileStream stream;
+        ASSERT_TRUE(stream.Open(path.c_str()));
+        ASSERT_EQ(lib.canBeOpen(&stream), HMA_OPEN_YES);
+        HMA_HANDLE h = lib.open(&stream);
+        ASSERT_NE(h, nullptr);
+        EXPECT_TRUE(WaitFor([&] { return lib.getDuration(h) >= 0; }));
+        EXPECT_EQ(lib.getDuration(h), c.duration);
+        lib.clear(h);
     }
 }
 

@@ -55,6 +55,7 @@ TEST(TimeTextTest, DigitsDurationAndGlyphs) {
     };
     for (const Case& c : cases) EXPECT_EQ(DigitsText(c.position, c.duration, c.elapsed), c.digits) << c.position;
     EXPECT_EQ(DurationText(275000), "04:35");
+    EXPECT_EQ(DurationText(275999), "04:35") << "the seconds are truncated, not rounded";
     EXPECT_EQ(DurationText(3000), "00:03");
     EXPECT_EQ(DurationText(0), "00:00");
     EXPECT_EQ(DigitGlyph(' '), 0);
