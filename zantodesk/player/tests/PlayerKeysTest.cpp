@@ -246,10 +246,12 @@ TEST_F(PlayerKeysTest, AReaderReadsTheTitleTimeAndStateAndPressesPlay) {
     }
     EXPECT_EQ(QAccessible::queryAccessibleInterface(reader->Title())->text(QAccessible::Name), QStringLiteral("1. a"));
     EXPECT_EQ(reader->State()->text(), QStringLiteral("Playing"));
-    // The time moves on with the playback timer; the text catches up at the next repaint.
+    // The time moves on with the playback timer once the item's length is known; the text
+    // catches up at the next repaint (until then both still read the dashes).
     EXPECT_TRUE(WaitFor([&] {
         QApplication::processEvents();
-        return reader->Time()->text() == QString::fromStdString(DigitsShown(view->Display().TimeText().toStdString()));
+        return reader->Time()->text() != QStringLiteral("--:--") &&
+               reader->Time()->text() == QString::fromStdString(DigitsShown(view->Display().TimeText().toStdString()));
     })) << reader->Time()->text().toStdString();
     EXPECT_TRUE(QRegularExpression(QStringLiteral("^\\d\\d:\\d\\d$")).match(reader->Time()->text()).hasMatch())
         << reader->Time()->text().toStdString();
