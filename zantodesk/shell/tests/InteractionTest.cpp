@@ -110,10 +110,13 @@ struct InteractionTest : ::testing::Test {
         std::ofstream(dir / "empty.mp3").close();
         StartProgram();
         // The most boxes ever up at once.
-        QObject::connect(&boxWatch, &QTimer::timeout, [this] { mostBoxes = std::max(mostBoxes, Boxes().size()); });
+        QObject::connect(&boxWatch, &QTimer::timeout, [this] { NoteBoxes(); });
         boxWatch.start(5);
     }
     void TearDown() override { EndProgram(); }
+    // Sampled by the watch and before every answer: a box answered at once may come and go
+    // between two ticks of the watch.
+    void NoteBoxes() { mostBoxes = std::max(mostBoxes, Boxes().size()); }
     // The main frame, serving the socket.
     void StartProgram() {
         MainFrameOptions options;
@@ -280,6 +283,7 @@ TEST_F(InteractionTest, UnsupportedFilesStackNoBoxesAndPlaylistFilesPlayTheirEnt
     while (PumpUntil([&] { return !Boxes().empty() || (!View().Playback().QuestionUp() && !View().Playback().Loading()); }) &&
            !Boxes().empty()) {
         ++questions;
+        NoteBoxes();
         Press(ui::kIdNo);
         QCoreApplication::processEvents();
     }
